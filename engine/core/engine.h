@@ -1,0 +1,176 @@
+// The engine: owns the objects, the clocks, the scheduler, the tweens and the scene manager, and runs the frame.
+//
+// One frame, in this order:
+//   1. application events (pause / resume / focus / quit) and input of this frame
+//   2. fixed steps: FixedUpdate, then each subsystem's fixed step (the physics step and its trigger and
+//      collision callbacks); 1/60 s each, as many as the game time that passed calls for, at most 8
+//   3. Start of components that became active and enabled since the last frame
+//   4. Update
+//   5. scheduler: delays and routines that are due
+//   6. tweens
+//   7. LateUpdate
+//   8. destroy queue, then a pending scene load
+//   9. render (subsystems that draw)
+//
+// Exactly one engine is current at a time (`Engine::Current()`); the static helpers (Time, GameObject::Find,
+// Destroy ...) act on it. Tests make one per test and drive it with `Step(seconds)`.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/app/application.h"
+#include "engine/core/scene.h"
+#include "engine/time/scheduler.h"
+#include "engine/time/time.h"
+
+namespace engine {
+
+class GameObject;
+class Component;
+class TweenManager;
+class Input;
+
+// A piece of the engine that joins the frame at fixed points (physics, event system, renderer, audio).
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    virtual void BeginFrame() {}
+    virtual void FixedStep(float /*dt*/) {}
+    virtual void PreUpdate() {}    // after Start, before Update
+    virtual void EndFrame() {}     // after the destroy queue and scene loads
+    virtual void Render() {}
+    virtual void OnObjectDestroyed(GameObject* /*go*/) {}
+    virtual void OnSceneUnloaded() {}
+    // Subsystems run in increasing priority within each step.
+    virtual int priority() const { return 0; }
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // Runs one frame after `realSeconds` of real time passed.
+    void RunFrame(double realSeconds);
+    // Runs frames of `frameSeconds` (default 1/60 s) until `seconds` of real time have passed.
+    void Step(double seconds, double frameSeconds = 1.0 / 60.0);
+    // Runs `count` frames of `frameSeconds` each.
+    void StepFrames(int count, double frameSeconds = 1.0 / 60.0);
+
+    TimeState& time() { return time_; }
+    Scheduler& scheduler() { return scheduler_; }
+    SceneManager& scenes() { return scenes_; }
+    TweenManager& tweens() { return *tweens_; }
+    Input& input() { return *input_; }
+    ApplicationFacts& facts() { return facts_; }
+    Platform& platform() { return *platform_; }
+    void SetPlatform(std::unique_ptr<Platform> p);
+    HeadlessPlatform* headlessPlatform();
+
+    void AddSubsystem(Subsystem* s);
+    void RemoveSubsystem(Subsystem* s);
+    template <class T>
+    T* FindSubsystem() const {
+        for (auto* s : subsystems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    // Subsystems the engine owns (created by the app or a test, kept until the engine goes).
+    template <class T, class... Args>
+    T* EmplaceSubsystem(Args&&... args) {
+        auto p = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = p.get();
+        ownedSubsystems_.push_back(std::move(p));
+        AddSubsystem(raw);
+        return raw;
+    }
+
+    // Application events, thread-safe. Delivered at the start of the next frame.
+    void PostAppEvent(AppEvent e);
+    bool quitRequested() const { return quitRequested_; }
+
+    // Every live game object (scene objects, surviving objects, templates).
+    const std::vector<GameObject*>& allObjects() const { return objectList_; }
+
+    // ---- engine internals used by GameObject / Component ----
+    GameObject* NewGameObject(const std::string& name, Scene* scene, bool rect);
+    // For copies: the object gets the given Transform (a copy of the original's) and starts inactive.
+    GameObject* NewGameObjectForCopy(const std::string& name, Scene* scene, std::unique_ptr<Component> transform,
+                                     bool activeSelf);
+    void RegisterBehaviour(Component* c);
+    void QueueStart(Component* c);
+    void RequestDestroy(GameObject* go);
+    void RequestDestroy(Component* c);
+    void DestroyNow(GameObject* go);
+    void DestroyScene(Scene* s);  // every object of the scene
+    uint64_t NextSerial() { return ++serial_; }
+    // Construction batches defer Awake/OnEnable until the outermost batch ends (see ConstructionBatch).
+    bool inBatch() const { return batchDepth_ > 0; }
+    void BeginBatch() { ++batchDepth_; }
+    void EndBatch();
+    void DeferActivation(GameObject* go);
+    // Runs Awake / OnEnable on the components of an object that just became active in the hierarchy.
+    void ActivateComponents(GameObject* go);
+    void DeactivateComponents(GameObject* go);
+    void NotifyDestroyed(GameObject* go);
+    void DeliverAppEvent(AppEvent e);
+
+private:
+    void FixedSteps();
+    void PrepareBehaviours();
+    template <class F>
+    void ForEachBehaviour(F&& f);
+    void ActivateOne(Component* c);
+    void RebuildObjectList();
+    void RunStarts();
+    void CompactBehaviours();
+    void ProcessDestroyQueue();
+
+    TimeState time_;
+    Scheduler scheduler_;
+    SceneManager scenes_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<Input> input_;
+    ApplicationFacts facts_;
+    std::unique_ptr<Platform> platform_;
+    std::vector<Subsystem*> subsystems_;
+    std::vector<std::unique_ptr<Subsystem>> ownedSubsystems_;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> objectList_;
+    std::vector<Component*> behaviours_;  // sorted by (order, serial); null holes compacted at end of frame
+    std::vector<Component*> addedBehaviours_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<Ref<Component>> destroyComponentQueue_;
+    std::vector<Ref<GameObject>> deferred_;
+    bool behavioursDirty_ = false;
+    int batchDepth_ = 0;
+    uint64_t serial_ = 0;
+    double accumulator_ = 0;
+    bool quitRequested_ = false;
+    std::mutex eventsMutex_;
+    std::vector<AppEvent> events_;
+    Engine* previous_ = nullptr;
+};
+
+// Defers Awake/OnEnable of everything created or activated inside it until it ends; then they run in execution
+// order. Scene loads run their builder inside one. Nested batches flush when the outermost ends.
+class ConstructionBatch {
+public:
+    ConstructionBatch() { Engine::Current().BeginBatch(); }
+    ~ConstructionBatch() { Engine::Current().EndBatch(); }
+    ConstructionBatch(const ConstructionBatch&) = delete;
+    ConstructionBatch& operator=(const ConstructionBatch&) = delete;
+};
+
+}  // namespace engine
