@@ -228,7 +228,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         }
     }
     MarkWorldDirty();
-    OnTransformParentChanged();
+    OnTransformParentChanged(worldPositionStays);
     GameObject* go = gameObject();
     go->RefreshActiveInHierarchy(newParent ? newParent->gameObject()->activeInHierarchy() : true);
 }

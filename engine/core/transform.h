@@ -86,8 +86,9 @@ public:
     void DetachFromParentForDestroy();
 
 protected:
-    // RectTransform re-lays out its children when its rect changes.
-    virtual void OnTransformParentChanged() {}
+    // Called after SetParent. RectTransform uses it to keep either its anchored position (local values kept) or
+    // its world place, and to lay out its children against the new parent's rectangle.
+    virtual void OnTransformParentChanged(bool /*worldPositionStays*/) {}
 
 private:
     friend class GameObject;
