@@ -53,6 +53,7 @@ private:
 };
 
 // Weak handle to an Object-derived T. Reads as nullptr once the target has been destroyed.
+// A handle may be declared (and copied) where T is only forward-declared; assigning a T* needs T complete.
 template <class T>
 class Ref {
 public:
@@ -60,17 +61,19 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p) { reset(p); }  // NOLINT: implicit on purpose, assigning a pointer is the common case
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& o) : life_(o.life_), ptr_(o.ptr_) {}
+    Ref(const Ref<U>& o) : life_(o.life_), ptr_(o.ptr_), obj_(o.obj_), downcast_(&Downcast) {}
 
-    Ref(const Ref& o) : life_(o.life_), ptr_(o.ptr_) {
+    Ref(const Ref& o) : life_(o.life_), ptr_(o.ptr_), obj_(o.obj_), downcast_(o.downcast_) {
         if (auto* f = detail::ActiveRefFixups()) detail::RegisterRefFixup(f, this, &Ref::Retarget);
     }
     Ref& operator=(const Ref& o) {
         life_ = o.life_;
         ptr_ = o.ptr_;
+        obj_ = o.obj_;
+        downcast_ = o.downcast_;
         return *this;
     }
-    Ref(Ref&& o) noexcept : life_(std::move(o.life_)), ptr_(o.ptr_) {
+    Ref(Ref&& o) noexcept : life_(std::move(o.life_)), ptr_(o.ptr_), obj_(o.obj_), downcast_(o.downcast_) {
         if (auto* f = detail::ActiveRefFixups()) detail::RegisterRefFixup(f, this, &Ref::Retarget);
     }
     Ref& operator=(Ref&&) noexcept = default;
@@ -89,7 +92,9 @@ public:
     operator T*() const { return get(); }  // NOLINT
     void reset(T* p = nullptr) {
         ptr_ = p;
-        life_ = p ? static_cast<const Object*>(p)->life() : nullptr;
+        obj_ = p ? static_cast<Object*>(const_cast<std::remove_const_t<T>*>(p)) : nullptr;
+        life_ = obj_ ? obj_->life() : nullptr;
+        downcast_ = &Downcast;
     }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
@@ -97,11 +102,14 @@ public:
 private:
     template <class U>
     friend class Ref;
+    static T* Downcast(Object* o) { return dynamic_cast<T*>(o); }
     // Used by Instantiate: `map` maps original Object* -> copy Object*.
     static void Retarget(void* self, const void* map);
 
     std::shared_ptr<detail::Life> life_;
     T* ptr_ = nullptr;
+    Object* obj_ = nullptr;
+    T* (*downcast_)(Object*) = nullptr;
 };
 
 namespace detail {
@@ -111,10 +119,13 @@ Object* LookupCopy(const void* map, const Object* original);
 template <class T>
 void Ref<T>::Retarget(void* self, const void* map) {
     auto* r = static_cast<Ref<T>*>(self);
-    T* target = r->get();
-    if (!target) return;
-    if (Object* copy = detail::LookupCopy(map, static_cast<const Object*>(target))) {
-        if (auto* typed = dynamic_cast<T*>(copy)) r->reset(typed);
+    if (!r->life_ || !r->life_->alive || !r->obj_ || !r->downcast_) return;
+    if (Object* copy = detail::LookupCopy(map, r->obj_)) {
+        if (T* typed = r->downcast_(copy)) {
+            r->ptr_ = typed;
+            r->obj_ = copy;
+            r->life_ = copy->life();
+        }
     }
 }
 
