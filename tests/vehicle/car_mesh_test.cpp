@@ -1,0 +1,99 @@
+// The car body mesh and its dents, on plain meshes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/test_engine.h"
+#include "vehicle/car_mesh.h"
+#include "vehicle/car_template.h"
+
+namespace {
+
+using namespace engine;
+
+CarTemplate Sedan() {
+    auto t = LoadCarTemplate((testing_support::SourceDir() / "content" / "cars" / "sedan.json").string());
+    EXPECT_TRUE(t.ok()) << t.error;
+    return *t.value;
+}
+
+TEST(CarMesh, BodyHasEnoughVerticesForDentsAndStaysInsideItsBoxes) {
+    const CarTemplate t = Sedan();
+    auto mesh = BuildCarBodyMesh(t);
+    EXPECT_GE(mesh->vertices.size(), 300u);
+    EXPECT_EQ(mesh->normals.size(), mesh->vertices.size());
+    EXPECT_GT(mesh->triangleCount(), 300u);
+    const Bounds b = mesh->bounds();
+    EXPECT_NEAR(b.size().z, t.body.size.z, 0.01f);
+    EXPECT_LE(b.size().x, t.body.size.x + 1e-4f);
+}
+
+TEST(CarMesh, AccurateDentMovesOnlyVerticesInsideTheRadius) {
+    const CarTemplate t = Sedan();
+    MeshDeformer d(BuildCarBodyMesh(t));
+    d.SetMode(DeformationMode::Accurate, 0);
+    const Vector3 hit(0, t.body.center.y, t.body.center.z + t.body.size.z * 0.5f);  // middle of the nose
+    const int moved = d.Dent(hit, Vector3::back(), 3.0f, t.damage);
+    EXPECT_GT(moved, 0);
+    const auto& orig = d.originalVertices();
+    const auto& now = d.mesh()->vertices;
+    int near = 0;
+    for (size_t i = 0; i < orig.size(); ++i) {
+        const float dist = (orig[i] - hit).magnitude();
+        const float offset = (now[i] - orig[i]).magnitude();
+        if (dist >= t.damage.radius) {
+            EXPECT_EQ(offset, 0.0f) << i;
+        }
+        if (dist < t.damage.radius * 0.5f) {
+            EXPECT_GT(offset, 0.0f) << i;
+            EXPECT_LT(now[i].z, orig[i].z) << "pushed into the car";
+            ++near;
+        }
+        EXPECT_LE(offset, t.damage.maxDeformation + 1e-5f);
+    }
+    EXPECT_GT(near, 0);
+    // Hard hits pile up but never past the deformation limit.
+    for (int i = 0; i < 20; ++i) d.Dent(hit, Vector3::back(), 10.0f, t.damage);
+    EXPECT_NEAR(d.MaxOffset(), t.damage.maxDeformation, 1e-4f);
+}
+
+TEST(CarMesh, FastModeDentsThroughItsDamagePoints) {
+    const CarTemplate t = Sedan();
+    MeshDeformer d(BuildCarBodyMesh(t));
+    d.SetMode(DeformationMode::Fast, 50);
+    EXPECT_EQ(d.damagePointCount(), 50);
+    const Vector3 hit(t.body.size.x * 0.5f, t.body.center.y, 0);  // right flank
+    EXPECT_GT(d.Dent(hit, Vector3::left(), 4.0f, t.damage), 0);
+    // Vertices move in groups: far fewer distinct offsets than moved vertices.
+    std::set<std::tuple<float, float, float>> offsets;
+    int moved = 0;
+    const auto& orig = d.originalVertices();
+    for (size_t i = 0; i < orig.size(); ++i) {
+        const Vector3 o = d.mesh()->vertices[i] - orig[i];
+        if (o.sqrMagnitude() == 0) continue;
+        ++moved;
+        offsets.insert({o.x, o.y, o.z});
+        EXPECT_LT(o.x, 0.0f);
+    }
+    EXPECT_GT(moved, static_cast<int>(offsets.size()));
+    EXPECT_LE(static_cast<int>(offsets.size()), 50);
+}
+
+TEST(CarMesh, RepairPutsEveryVertexBackOverItsDuration) {
+    const CarTemplate t = Sedan();
+    MeshDeformer d(BuildCarBodyMesh(t));
+    d.SetMode(DeformationMode::Accurate, 0);
+    d.Dent(Vector3(0, 1.2f, 2.0f), Vector3::back(), 5.0f, t.damage);
+    const float dented = d.MaxOffset();
+    ASSERT_GT(dented, 0.05f);
+    const uint64_t version = d.mesh()->version();
+    d.BeginRepair(0.5f);
+    EXPECT_FALSE(d.StepRepair(0.25f));
+    EXPECT_NEAR(d.MaxOffset(), dented * 0.5f, dented * 0.05f);
+    EXPECT_GT(d.mesh()->version(), version) << "the renderer must see the change";
+    EXPECT_TRUE(d.StepRepair(0.3f));
+    EXPECT_FALSE(d.damaged());
+    EXPECT_EQ(d.mesh()->vertices, d.originalVertices());
+}
+
+}  // namespace

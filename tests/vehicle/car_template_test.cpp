@@ -1,0 +1,123 @@
+// Car templates from content/cars: the shipped catalogue loads, and broken files are refused with a message
+// that names the file, the field and what was expected.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+
+#include "support/test_engine.h"
+#include "vehicle/car_template.h"
+
+namespace {
+
+using engine::CarTemplate;
+using nlohmann::json;
+
+std::string CarsFolder() { return (testing_support::SourceDir() / "content" / "cars").string(); }
+
+json SedanJson() {
+    std::ifstream in(CarsFolder() + "/sedan.json");
+    return json::parse(in);
+}
+
+TEST(CarTemplate, ShippedCatalogueLoadsInGarageOrder) {
+    auto cars = engine::LoadCarCatalogue(CarsFolder());
+    ASSERT_TRUE(cars.ok()) << cars.error;
+    ASSERT_GE(cars->size(), 3u);
+    EXPECT_EQ((*cars)[0].name, "Sedan");
+    // The cars really handle differently: mass, grip, drive and suspension are not copies of one another.
+    for (size_t i = 0; i < cars->size(); ++i) {
+        for (size_t j = i + 1; j < cars->size(); ++j) {
+            const CarTemplate& a = (*cars)[i];
+            const CarTemplate& b = (*cars)[j];
+            EXPECT_NE(a.name, b.name);
+            EXPECT_NE(a.mass, b.mass);
+            EXPECT_NE(a.tyres.lateralFriction, b.tyres.lateralFriction);
+            EXPECT_NE(a.suspension.spring, b.suspension.spring);
+        }
+    }
+    const CarTemplate& sedan = (*cars)[0];
+    EXPECT_EQ(sedan.body.tag, "Player");
+    EXPECT_EQ(sedan.cabin.tag, "Vehicle");
+    EXPECT_EQ(sedan.transmission.gears.size(), 5u);
+    EXPECT_GT(sedan.engine.torqueCurve.Evaluate(4200), sedan.engine.torqueCurve.Evaluate(900));
+}
+
+struct BrokenCase {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* field;     // must appear in the message
+    const char* expected;  // must appear in the message
+};
+
+TEST(CarTemplate, BrokenFilesAreRefusedNamingFileAndField) {
+    const std::vector<BrokenCase> cases = {
+        {"missing mass", [](json& j) { j.erase("mass"); }, "'mass'", "missing"},
+        {"mass as text", [](json& j) { j["mass"] = "heavy"; }, "'mass'", "a number"},
+        {"negative spring", [](json& j) { j["suspension"]["spring"] = -5; }, "'suspension.spring'", "a number"},
+        {"missing wheel", [](json& j) { j["wheels"].erase("rearLeft"); }, "'wheels.rearLeft'", "an object"},
+        {"short vector", [](json& j) { j["wheels"]["frontLeft"]["position"] = {1, 2}; },
+         "'wheels.frontLeft.position'", "3 numbers"},
+        {"unknown key", [](json& j) { j["brakes"]["brakeTorqe"] = 100; }, "'brakes.brakeTorqe'", "unknown field"},
+        {"bad drive", [](json& j) { j["transmission"]["drive"] = "both"; }, "'transmission.drive'", "\"rear\""},
+        {"bad mode", [](json& j) { j["damage"]["mode"] = 3; }, "'damage.mode'", "\"accurate\""},
+        {"curve out of order", [](json& j) { j["engine"]["torqueCurve"][2]["time"] = 100; },
+         "'engine.torqueCurve[2].time'", "greater than"},
+        {"gears not falling", [](json& j) { j["transmission"]["gears"][2] = 2.5; }, "'transmission.gears[2]'",
+         "below the previous"},
+        {"travel longer than spring", [](json& j) { j["suspension"]["travel"] = 0.5; }, "'suspension.travel'",
+         "restLength"},
+        {"body scrapes the ground", [](json& j) { j["body"]["center"][1] = 0.3; }, "'body.center'", "clears"},
+        {"resolution not whole", [](json& j) { j["damage"]["resolution"] = 12.5; }, "'damage.resolution'",
+         "whole number"},
+        {"layer list of numbers", [](json& j) { j["damage"]["layers"] = {1}; }, "'damage.layers[0]'", "layer name"},
+    };
+    for (const BrokenCase& c : cases) {
+        json j = SedanJson();
+        c.edit(j);
+        auto r = engine::ParseCarTemplate(j.dump(), "cars/broken.json");
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_NE(r.error.find("cars/broken.json"), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(c.field), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.what << ": " << r.error;
+    }
+}
+
+TEST(CarTemplate, NotJsonAndMissingFilesAreRefused) {
+    auto r = engine::ParseCarTemplate("{ \"name\": ", "cars/cut.json");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("cars/cut.json"), std::string::npos);
+    auto m = engine::LoadCarTemplate("/nonexistent/none.json");
+    ASSERT_FALSE(m.ok());
+    EXPECT_NE(m.error.find("none.json"), std::string::npos);
+}
+
+TEST(CarTemplate, CatalogueStaysInsideItsFolderAndWantsUniqueNames) {
+    testing_support::TempDir dir;
+    auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir.path() / name) << text;
+    };
+    write("a.json", SedanJson().dump());
+    write("catalogue.json", R"({"cars": ["a.json", "../a.json"]})");
+    auto escaped = engine::LoadCarCatalogue(dir.str());
+    ASSERT_FALSE(escaped.ok());
+    EXPECT_NE(escaped.error.find("cars[1]"), std::string::npos) << escaped.error;
+
+    write("catalogue.json", R"({"cars": ["a.json", "a.json"]})");
+    auto duplicate = engine::LoadCarCatalogue(dir.str());
+    ASSERT_FALSE(duplicate.ok());
+    EXPECT_NE(duplicate.error.find("Sedan"), std::string::npos) << duplicate.error;
+
+    json broken = SedanJson();
+    broken["tyres"].erase("lateralFriction");
+    write("b.json", broken.dump());
+    write("catalogue.json", R"({"cars": ["a.json", "b.json"]})");
+    auto bad = engine::LoadCarCatalogue(dir.str());
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error.find("b.json"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.error.find("'tyres.lateralFriction'"), std::string::npos) << bad.error;
+}
+
+}  // namespace
