@@ -1,0 +1,219 @@
+#include "splines/track_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "engine/math/mathf.h"
+
+namespace engine {
+
+namespace {
+
+void Require(bool ok, const char* what, const char* setting, float value, const char* rule) {
+    if (!ok) throw std::invalid_argument(fmt::format("{}: {} must be {} (got {})", what, setting, rule, value));
+}
+
+bool Finite(float v) { return std::isfinite(v); }
+
+// Signed area of a closed 2D polygon (x right, y up): positive when it runs counter-clockwise.
+float SignedArea(const std::vector<Vector2>& p) {
+    float a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vector2& u = p[i];
+        const Vector2& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a * 0.5f;
+}
+
+// Outward normal of edge a->b of a polygon with the given orientation.
+Vector2 EdgeNormal(const Vector2& a, const Vector2& b, bool counterClockwise) {
+    Vector2 d = b - a;
+    Vector2 n = counterClockwise ? Vector2(d.y, -d.x) : Vector2(-d.y, d.x);
+    return n.normalized();
+}
+
+// Appends a quad's two triangles, wound so that they face along `normal` (clockwise seen from the front).
+void AddQuad(Mesh& m, std::vector<uint32_t>& tris, uint32_t a0, uint32_t b0, uint32_t b1, uint32_t a1,
+             const Vector3& normal) {
+    Vector3 fn = Vector3::Cross(m.vertices[b0] - m.vertices[a0], m.vertices[b1] - m.vertices[a0]);
+    if (Vector3::Dot(fn, normal) >= 0)
+        tris.insert(tris.end(), {a0, b0, b1, a0, b1, a1});
+    else
+        tris.insert(tris.end(), {a0, b1, b0, a0, a1, b1});
+}
+
+// A closed polygon extruded along Z, one flat face per edge. `submeshOf(edge)` picks each face's sub-mesh.
+template <class SubmeshOf>
+void ExtrudeFlat(Mesh& m, const std::vector<Vector2>& poly, float length, SubmeshOf submeshOf) {
+    const bool ccw = SignedArea(poly) > 0;
+    for (size_t e = 0; e < poly.size(); ++e) {
+        Vector2 a = poly[e], b = poly[(e + 1) % poly.size()];
+        if (Vector2::Distance(a, b) < 1e-6f) continue;
+        Vector2 n2 = EdgeNormal(a, b, ccw);
+        Vector3 n(n2.x, n2.y, 0);
+        // U runs 0..1 across the face, toward +x (or +y for an upright face).
+        bool forward = std::abs(b.x - a.x) > 1e-6f ? b.x > a.x : b.y > a.y;
+        float ua = forward ? 0.0f : 1.0f, ub = 1.0f - ua;
+        auto base = static_cast<uint32_t>(m.vertices.size());
+        m.vertices.insert(m.vertices.end(), {Vector3(a.x, a.y, 0), Vector3(b.x, b.y, 0), Vector3(a.x, a.y, length),
+                                             Vector3(b.x, b.y, length)});
+        m.normals.insert(m.normals.end(), {n, n, n, n});
+        m.uv.insert(m.uv.end(), {Vector2(ua, 0), Vector2(ub, 0), Vector2(ua, 1), Vector2(ub, 1)});
+        int sm = submeshOf(e);
+        if (static_cast<size_t>(sm) >= m.submeshes.size()) m.submeshes.resize(static_cast<size_t>(sm) + 1);
+        AddQuad(m, m.submeshes[static_cast<size_t>(sm)], base, base + 1, base + 3, base + 2, n);
+    }
+}
+
+// A circle (centre, radius) extruded along Z with smooth radial normals, starting at the bottom and running
+// counter-clockwise (toward +x first). Two vertices per point (z = 0, z = length), the seam point repeated.
+void ExtrudeRing(Mesh& m, std::vector<uint32_t>& tris, Vector2 centre, float radius, int sides, float length,
+                 bool facesInward) {
+    auto base = static_cast<uint32_t>(m.vertices.size());
+    for (int i = 0; i <= sides; ++i) {
+        float a = -Mathf::PI * 0.5f + 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(sides);
+        Vector2 dir(std::cos(a), std::sin(a));
+        if (i == sides) dir = Vector2(0, -1);
+        Vector2 p = centre + dir * radius;
+        Vector3 n = facesInward ? Vector3(-dir.x, -dir.y, 0) : Vector3(dir.x, dir.y, 0);
+        float u = static_cast<float>(i) / static_cast<float>(sides);
+        m.vertices.insert(m.vertices.end(), {Vector3(p.x, p.y, 0), Vector3(p.x, p.y, length)});
+        m.normals.insert(m.normals.end(), {n, n});
+        m.uv.insert(m.uv.end(), {Vector2(u, 0), Vector2(u, 1)});
+    }
+    for (int i = 0; i < sides; ++i) {
+        uint32_t a0 = base + 2 * static_cast<uint32_t>(i), a1 = a0 + 1, b0 = a0 + 2, b1 = a0 + 3;
+        Vector3 n = (m.normals[a0] + m.normals[b0]).normalized();
+        AddQuad(m, tris, a0, b0, b1, a1, n);
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<Mesh> MakeRoadSlice(const RoadSliceSettings& s) {
+    const char* what = "road slice";
+    Require(Finite(s.width) && s.width > 0, what, "width", s.width, "positive");
+    Require(Finite(s.thickness) && s.thickness > 0, what, "thickness", s.thickness, "positive");
+    Require(Finite(s.length) && s.length > 0, what, "length", s.length, "positive");
+    Require(Finite(s.wallHeight) && s.wallHeight >= 0, what, "wallHeight", s.wallHeight, "zero or more");
+    Require(Finite(s.wallThickness) && s.wallThickness >= 0, what, "wallThickness", s.wallThickness, "zero or more");
+    Require(s.wallHeight == 0 || s.wallThickness > 0, what, "wallThickness", s.wallThickness,
+            "positive when there are walls");
+
+    const float hw = s.width * 0.5f, t = s.wallThickness, h = s.wallHeight, d = s.thickness;
+    std::vector<Vector2> poly;
+    size_t topEdge;
+    if (h > 0) {
+        poly = {{-hw - t, -d}, {hw + t, -d}, {hw + t, h}, {hw, h}, {hw, 0}, {-hw, 0}, {-hw, h}, {-hw - t, h}};
+        topEdge = 4;
+    } else {
+        poly = {{-hw, -d}, {hw, -d}, {hw, 0}, {-hw, 0}};
+        topEdge = 2;
+    }
+    auto m = std::make_shared<Mesh>(h > 0 ? "RoadSlice" : "PlatformSlice");
+    m->submeshes.assign(2, {});
+    ExtrudeFlat(*m, poly, s.length, [&](size_t e) { return e == topEdge ? 0 : 1; });
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> MakePlatformSlice(float width, float thickness, float length) {
+    RoadSliceSettings s;
+    s.width = width;
+    s.thickness = thickness;
+    s.length = length;
+    s.wallHeight = 0;
+    s.wallThickness = 0;
+    return MakeRoadSlice(s);
+}
+
+std::shared_ptr<Mesh> MakeTubeSlice(const TubeSliceSettings& s) {
+    const char* what = "tube slice";
+    Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");
+    Require(Finite(s.thickness) && s.thickness > 0, what, "thickness", s.thickness, "positive");
+    Require(Finite(s.length) && s.length > 0, what, "length", s.length, "positive");
+    Require(s.sides >= 3 && s.sides <= 1024, what, "sides", static_cast<float>(s.sides), "between 3 and 1024");
+    auto m = std::make_shared<Mesh>("TubeSlice");
+    m->submeshes.assign(2, {});
+    const Vector2 centre(0, s.radius);
+    ExtrudeRing(*m, m->submeshes[0], centre, s.radius, s.sides, s.length, true);
+    ExtrudeRing(*m, m->submeshes[1], centre, s.radius + s.thickness, s.sides, s.length, false);
+    m->RecalculateBounds();
+    return m;
+}
+
+std::vector<SplinePoint> MakeStraightPoints(float length, int points) {
+    Require(Finite(length) && length > 0, "straight piece", "length", length, "positive");
+    Require(points >= 2, "straight piece", "points", static_cast<float>(points), "at least 2");
+    std::vector<SplinePoint> out;
+    for (int i = 0; i < points; ++i)
+        out.push_back({Vector3(0, 0, length * static_cast<float>(i) / static_cast<float>(points - 1)), 0.0f});
+    return out;
+}
+
+std::vector<SplinePoint> MakeRampPoints(const RampSettings& s) {
+    const char* what = "ramp";
+    Require(Finite(s.leadIn) && s.leadIn >= 0, what, "leadIn", s.leadIn, "zero or more");
+    Require(Finite(s.length) && s.length > 0, what, "length", s.length, "positive");
+    Require(Finite(s.height) && s.height > 0, what, "height", s.height, "positive");
+    Require(s.points >= 2, what, "points", static_cast<float>(s.points), "at least 2");
+    std::vector<SplinePoint> out;
+    out.push_back({Vector3(0, 0, 0), 0.0f});
+    if (s.leadIn > 0) out.push_back({Vector3(0, 0, s.leadIn), 0.0f});
+    for (int j = 1; j <= s.points; ++j) {
+        float f = static_cast<float>(j) / static_cast<float>(s.points);
+        out.push_back({Vector3(0, s.height * f * f, s.leadIn + s.length * f), 0.0f});
+    }
+    return out;
+}
+
+std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& s) {
+    const char* what = "loop";
+    Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");
+    Require(Finite(s.sideOffset) && s.sideOffset >= 0, what, "sideOffset", s.sideOffset, "zero or more");
+    Require(Finite(s.entryLength) && s.entryLength >= 0, what, "entryLength", s.entryLength, "zero or more");
+    Require(Finite(s.exitLength) && s.exitLength >= 0, what, "exitLength", s.exitLength, "zero or more");
+    Require(s.pointsPerLoop >= 8, what, "pointsPerLoop", static_cast<float>(s.pointsPerLoop), "at least 8");
+    std::vector<SplinePoint> out;
+    if (s.entryLength > 0) out.push_back({Vector3(0, 0, -s.entryLength), 0.0f});
+    const int n = s.pointsPerLoop;
+    for (int i = 0; i <= n; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(n);
+        float a = 2.0f * Mathf::PI * f;
+        float drift = f * f * (3.0f - 2.0f * f);
+        float y = i == n ? 0.0f : s.radius * (1.0f - std::cos(a));
+        float z = i == n ? 0.0f : s.radius * std::sin(a);
+        out.push_back({Vector3(s.sideOffset * drift, y, z), 0.0f});
+    }
+    if (s.exitLength > 0) out.push_back({Vector3(s.sideOffset, 0, s.exitLength), 0.0f});
+    return out;
+}
+
+std::vector<SplinePoint> MakeTurnPoints(const TurnSettings& s) {
+    const char* what = "turn";
+    Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");
+    Require(Finite(s.angle) && s.angle != 0 && std::abs(s.angle) < 360, what, "angle", s.angle,
+            "non-zero and within (-360, 360) degrees");
+    Require(Finite(s.bank) && std::abs(s.bank) < 90, what, "bank", s.bank, "within (-90, 90) degrees");
+    Require(s.points == 0 || s.points >= 3, what, "points", static_cast<float>(s.points), "0 (automatic) or at least 3");
+    const int n = s.points > 0 ? s.points - 1
+                               : std::max(3, static_cast<int>(std::ceil(std::abs(s.angle) / 15.0f)));
+    const float side = s.angle > 0 ? 1.0f : -1.0f;
+    const float total = std::abs(s.angle) * Mathf::Deg2Rad;
+    // Leaning into a right turn lifts the left edge: negative roll.
+    const float roll = -side * s.bank;
+    const float ease = std::max(1.0f, static_cast<float>(n) / 4.0f);
+    std::vector<SplinePoint> out;
+    for (int i = 0; i <= n; ++i) {
+        float a = total * static_cast<float>(i) / static_cast<float>(n);
+        float w = std::min(1.0f, static_cast<float>(std::min(i, n - i)) / ease);
+        out.push_back({Vector3(side * s.radius * (1.0f - std::cos(a)), 0, s.radius * std::sin(a)), roll * w});
+    }
+    return out;
+}
+
+}  // namespace engine

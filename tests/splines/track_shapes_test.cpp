@@ -1,0 +1,156 @@
+// Ready-made track pieces: slices face the way their normals say, sit where the road is, and the point sets
+// have the shape their names promise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "engine/math/mathf.h"
+#include "splines/spline.h"
+#include "splines/track_shapes.h"
+
+using namespace engine;
+
+namespace {
+
+// Every triangle is wound to face the way its vertices' normals point (clockwise seen from the front).
+void ExpectWindingMatchesNormals(const Mesh& m, const std::string& what) {
+    ASSERT_EQ(m.normals.size(), m.vertices.size()) << what;
+    for (int s = 0; s < m.subMeshCount(); ++s) {
+        const auto& t = m.GetTriangles(s);
+        ASSERT_EQ(t.size() % 3, 0u) << what;
+        for (size_t i = 0; i < t.size(); i += 3) {
+            Vector3 a = m.vertices[t[i]], b = m.vertices[t[i + 1]], c = m.vertices[t[i + 2]];
+            Vector3 face = Vector3::Cross(b - a, c - a);
+            Vector3 n = m.normals[t[i]] + m.normals[t[i + 1]] + m.normals[t[i + 2]];
+            EXPECT_GT(Vector3::Dot(face, n), 0.0f) << what << " sub-mesh " << s << " triangle " << i / 3;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(TrackShapes, RoadSliceHasItsSurfaceOnTheSplineAndWallsOutside) {
+    RoadSliceSettings s;
+    s.width = 8;
+    s.wallHeight = 1.5f;
+    s.wallThickness = 0.4f;
+    s.thickness = 0.6f;
+    s.length = 2;
+    auto m = MakeRoadSlice(s);
+    ExpectWindingMatchesNormals(*m, "road");
+    ASSERT_EQ(m->subMeshCount(), 2);
+    // Driving surface: y = 0 across the full width, facing up, U 0..1 from left to right.
+    const auto& top = m->GetTriangles(0);
+    ASSERT_EQ(top.size(), 6u);
+    for (uint32_t i : top) {
+        EXPECT_EQ(m->vertices[i].y, 0.0f);
+        EXPECT_EQ(std::abs(m->vertices[i].x), 4.0f);
+        EXPECT_EQ(m->normals[i], Vector3::up());
+        EXPECT_EQ(m->uv[i].x, m->vertices[i].x > 0 ? 1.0f : 0.0f);
+    }
+    m->RecalculateBounds();
+    EXPECT_EQ(m->bounds().min(), Vector3(-4.4f, -0.6f, 0));
+    EXPECT_EQ(m->bounds().max(), Vector3(4.4f, 1.5f, 2));
+
+    auto platform = MakePlatformSlice(30, 1);
+    ExpectWindingMatchesNormals(*platform, "platform");
+    platform->RecalculateBounds();
+    EXPECT_EQ(platform->bounds().max(), Vector3(15, 0, 1));
+    EXPECT_EQ(platform->vertices.size(), 16u) << "four faces, four vertices each";
+}
+
+TEST(TrackShapes, TubeSliceIsARingAroundTheDrivingLine) {
+    TubeSliceSettings s;
+    s.radius = 5;
+    s.thickness = 0.5f;
+    s.sides = 16;
+    auto m = MakeTubeSlice(s);
+    ExpectWindingMatchesNormals(*m, "tube");
+    const Vector3 centre(0, 5, 0);
+    for (uint32_t i : m->GetTriangles(0)) {
+        Vector3 radial = Vector3(m->vertices[i].x, m->vertices[i].y, 0) - centre;
+        EXPECT_NEAR(radial.magnitude(), 5.0f, 1e-4f);
+        EXPECT_NEAR(Vector3::Dot(m->normals[i], radial.normalized()), -1.0f, 1e-4f) << "inside faces the middle";
+    }
+    for (uint32_t i : m->GetTriangles(1)) {
+        Vector3 radial = Vector3(m->vertices[i].x, m->vertices[i].y, 0) - centre;
+        EXPECT_NEAR(radial.magnitude(), 5.5f, 1e-4f);
+    }
+    // The spline runs along the inside bottom.
+    EXPECT_NEAR(m->vertices[0].y, 0.0f, 1e-5f);
+    EXPECT_NEAR(m->vertices[0].x, 0.0f, 1e-5f);
+}
+
+TEST(TrackShapes, PointSetsHaveTheirShape) {
+    // Ramp: flat lead-in, then a rise to the lip with the expected kick.
+    RampSettings ramp;
+    Spline r(MakeRampPoints(ramp));
+    ASSERT_TRUE(r.IsValid());
+    SplineSample lip = r.Evaluate(r.length());
+    EXPECT_NEAR(lip.position.y, ramp.height, 1e-3f);
+    EXPECT_NEAR(lip.position.z, ramp.leadIn + ramp.length, 1e-3f);
+    EXPECT_NEAR(lip.tangent.y / lip.tangent.z, 2.0f * ramp.height / ramp.length, 0.05f);
+    EXPECT_NEAR(r.Evaluate(ramp.leadIn * 0.5f).position.y, 0.0f, 0.01f);
+
+    // Loop: reaches twice its radius, leaves to the side, heading the way it came in; the exit clears the entry.
+    LoopSettings loop;
+    Spline l(MakeLoopPoints(loop));
+    ASSERT_TRUE(l.IsValid());
+    float top = 0;
+    for (float d = 0; d <= l.length(); d += 0.5f) top = std::max(top, l.GetPosition(d).y);
+    EXPECT_NEAR(top, 2.0f * loop.radius, 0.02f * loop.radius);
+    SplineSample end = l.Evaluate(l.length());
+    EXPECT_NEAR(end.position.x, loop.sideOffset, 1e-3f);
+    EXPECT_GT(end.tangent.z, 0.999f);
+    const float quarter = 0.5f * Mathf::PI * loop.radius;
+    float closest = 1e9f;
+    for (float a = 0; a <= loop.entryLength + quarter; a += 0.5f)
+        for (float b = l.length() - loop.exitLength - quarter; b <= l.length(); b += 0.5f)
+            closest = std::min(closest, Vector3::Distance(l.GetPosition(a), l.GetPosition(b)));
+    EXPECT_GT(closest, 0.8f * loop.sideOffset);
+
+    // Turn: a right turn ends heading +X, banked into the turn in its middle and flat at both ends.
+    TurnSettings turn;
+    Spline t(MakeTurnPoints(turn));
+    ASSERT_TRUE(t.IsValid());
+    EXPECT_NEAR(t.length(), turn.radius * turn.angle * Mathf::Deg2Rad, 0.01f * t.length());
+    EXPECT_GT(t.GetTangent(t.length()).x, 0.999f);
+    SplineSample mid = t.Evaluate(t.length() * 0.5f);
+    EXPECT_NEAR(mid.roll, -turn.bank, 1e-3f);
+    const Vector3 flatRight = Vector3::Cross(Vector3::up(), mid.tangent).normalized();  // toward the inside
+    EXPECT_NEAR(std::asin(Vector3::Dot(mid.up, flatRight)) * Mathf::Rad2Deg, turn.bank, 0.5f) << "leans inward";
+    EXPECT_NEAR(t.Evaluate(0).roll, 0.0f, 1e-4f);
+    EXPECT_NEAR(t.Evaluate(t.length()).roll, 0.0f, 1e-4f);
+    turn.angle = -90;
+    Spline left(MakeTurnPoints(turn));
+    EXPECT_LT(left.GetTangent(left.length()).x, -0.999f);
+    EXPECT_NEAR(left.Evaluate(left.length() * 0.5f).roll, turn.bank, 1e-3f);
+}
+
+TEST(TrackShapes, BadSettingsAreRefusedNamingTheSetting) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* fragment;
+    } cases[] = {
+        {"road width", [] { RoadSliceSettings s; s.width = -1; MakeRoadSlice(s); }, "road slice: width must be positive (got -1)"},
+        {"wall without thickness", [] { RoadSliceSettings s; s.wallThickness = 0; MakeRoadSlice(s); }, "wallThickness"},
+        {"platform thickness", [] { MakePlatformSlice(10, 0); }, "thickness must be positive"},
+        {"tube sides", [] { TubeSliceSettings s; s.sides = 2; MakeTubeSlice(s); }, "tube slice: sides"},
+        {"ramp height", [] { RampSettings s; s.height = 0; MakeRampPoints(s); }, "ramp: height"},
+        {"loop radius", [] { LoopSettings s; s.radius = std::nanf(""); MakeLoopPoints(s); }, "loop: radius"},
+        {"turn angle", [] { TurnSettings s; s.angle = 0; MakeTurnPoints(s); }, "turn: angle"},
+        {"straight", [] { MakeStraightPoints(10, 1); }, "points must be at least 2"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.make();
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
