@@ -1,24 +1,48 @@
 // stuntline: the game binary.
 //
-// For now it loads the player profile from the per-user data folder, prints what it found, and exits; the window
-// and the game scenes join as they are built.
+// It loads the player profile from the per-user data folder and prints what it found, then opens the window and
+// runs the frame loop (input and application events from SDL, one engine frame, drawing, buffer swap, frame-rate
+// cap) until the window is closed. For now the scene is the demo scene; the game scenes join as they are built.
+//
+//   --headless        the same loop without a window (drawing offscreen when a GL context can be had)
+//   --frames N        stop after N frames (through the same quit path as closing the window)
+//   --screenshot FILE write the last frame as a PNG
+//   --stats           per-frame figures (frame time, renderer CPU time, draw calls, triangles) and a summary
+//   --size WxH        window size (default 1280x720)
+//   --quality N       graphics quality level 0..2 (default 2)
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "backends/common/system_clock.h"
+#include "backends/gl/gl_renderer.h"
+#include "backends/sdl/frame_pacer.h"
+#include "backends/sdl/sdl_app.h"
+#include "backends/sdl/sdl_audio.h"
+#include "backends/sdl/sdl_input.h"
+#include "content/demo/demo_scene.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/texture.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/settings_store.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
 
+
 #ifndef STL_VERSION
 #define STL_VERSION "0.0.0"
+#endif
+#ifndef STL_SOURCE_DIR
+#define STL_SOURCE_DIR "."
 #endif
 
 namespace {
@@ -32,16 +56,46 @@ void PrintProfile(const game::UserData& u, const std::filesystem::path& dir) {
                 u.numTrackVizuRivozUnlocked, u.currentCarSelected);
     std::printf("  cars owned %zu, daily reward %s\n", u.carData.carIds.size(),
                 u.tempData.IsDailyRewardAvailable() ? "available" : "claimed today");
+    std::fflush(stdout);
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    unsigned a = 0, b = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(s.c_str(), "%u%c%u%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+struct FrameFigures {
+    std::vector<double> frameMs, renderMs;
+    std::vector<int> draws, triangles;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App cli{"Stuntline: a stunt-driving game"};
-    std::string dataDir;
-    bool version = false;
+    std::string dataDir, screenshot, size = "1280x720";
+    bool version = false, headless = false, stats = false;
+    int frames = 0, quality = 2;
     cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
     cli.add_flag("--version", version, "Print the version and exit");
+    cli.add_flag("--headless", headless, "Run the same loop without a window");
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
+    cli.add_flag("--stats", stats, "Print frame time, renderer time, draw calls and triangles per frame");
+    cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720");
+    cli.add_option("--quality", quality, "Graphics quality level")->check(CLI::Range(0, 2));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -50,6 +104,20 @@ int main(int argc, char** argv) {
     if (version) {
         std::printf("stuntline %s\n", STL_VERSION);
         return 0;
+    }
+    int width = 1280, height = 720;
+    if (!ParseSize(size, width, height)) {
+        std::fprintf(stderr, "stuntline: --size '%s' is not WIDTHxHEIGHT (16..8192 each)\n", size.c_str());
+        return 2;
+    }
+    if (!screenshot.empty()) {
+        std::filesystem::path parent = std::filesystem::path(screenshot).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': folder '%s' does not exist\n",
+                         screenshot.c_str(), parent.string().c_str());
+            return 2;
+        }
     }
 
     engine::InstallSystemWallClock();
@@ -66,15 +134,147 @@ int main(int argc, char** argv) {
     }
     engine::Settings::Install(std::move(opened.store));
 
-    engine::Engine eng;
-    eng.facts().version = STL_VERSION;
-    auto* keeper = engine::GameObject::Create("SerializeEventHandler")->AddComponent<game::SerializeEventHandler>();
-    eng.StepFrames(1);
-    if (!game::UserData::current) {
-        std::fprintf(stderr, "stuntline: the profile could not be loaded\n");
+    // Video first: without a display there is nothing to do but say how to run without one.
+    auto sdl = engine::SdlSystem::Init(headless);
+    if (!sdl.system) {
+        if (sdl.noDisplay) {
+            std::fprintf(stderr,
+                         "stuntline: %s.\n"
+                         "  To run without a window: stuntline --headless [--frames N] [--screenshot FILE]\n"
+                         "  To draw into a virtual display: xvfb-run -a stuntline ...\n",
+                         sdl.error.c_str());
+            return 3;
+        }
+        std::fprintf(stderr, "stuntline: %s\n", sdl.error.c_str());
         return 1;
     }
-    PrintProfile(*game::UserData::current, dir.path);
-    keeper->SaveData();
+
+    std::unique_ptr<engine::SdlWindow> window;
+    if (sdl.system->videoAvailable()) {
+        std::string err;
+        engine::WindowOptions wo;
+        wo.width = width;
+        wo.height = height;
+        wo.hidden = headless;
+        window = engine::SdlWindow::Create(wo, err);
+        if (!window) {
+            if (!headless) {
+                std::fprintf(stderr, "stuntline: cannot open the window: %s\n", err.c_str());
+                return 1;
+            }
+            engine::Log::Warn("headless: {}; running without drawing", err);
+        }
+    }
+
+    engine::Engine eng;
+    eng.facts().version = STL_VERSION;
+    eng.facts().screenWidth = width;
+    eng.facts().screenHeight = height;
+    if (window) window->UpdateFacts(eng.facts());
+    engine::QualitySettings::SetQualityLevel(quality);
+    eng.SetPlatform(std::make_unique<engine::SdlPlatform>(window.get()));
+
+    engine::GlRenderer* renderer = nullptr;
+    if (window) {
+        try {
+            engine::GlRenderer::Options ro;
+            ro.fontDirs = {std::string(STL_SOURCE_DIR) + "/content/fonts"};
+            renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
+            engine::Log::Info("renderer: {}", renderer->context().Describe());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "stuntline: the renderer cannot start: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (!headless) eng.EmplaceSubsystem<engine::SdlAudio>();
+
+    // The profile keeper lives for the whole run, so it saves when the application pauses or quits.
+    {
+        engine::ConstructionBatch batch;
+        engine::GameObject* keeperGo = engine::GameObject::Create("SerializeEventHandler");
+        keeperGo->AddComponent<game::SerializeEventHandler>();
+        engine::DontDestroyOnLoad(keeperGo);
+    }
+    eng.scenes().Register(0, "Demo", [](engine::Scene&) { game::BuildDemoScene(); });
+    eng.scenes().LoadImmediately(0);
+
+    engine::SdlEventPump pump(eng, window.get());
+    engine::FramePacer pacer;
+    FrameFigures figures;
+    bool printedProfile = false;
+    if (game::UserData::current) {
+        PrintProfile(*game::UserData::current, dir.path);
+        printedProfile = true;
+    }
+    int frame = 0;
+    for (;;) {
+        ++frame;
+        if (frames > 0 && frame == frames) {
+            // The last frame: leave the way a closed window does, so everything that saves on quit saves.
+            engine::SdlEventPump::PushQuit();
+        }
+        pump.Pump();
+        const engine::ApplicationFacts& f = eng.facts();
+        pacer.set_targetFps(f.targetFrameRate > 0 ? f.targetFrameRate : f.refreshRate);
+        if (window) window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
+        const double dt = pacer.FrameTime();
+        eng.RunFrame(dt);
+        if (!printedProfile) {
+            if (!game::UserData::current) {
+                std::fprintf(stderr, "stuntline: the profile could not be loaded\n");
+                return 1;
+            }
+            PrintProfile(*game::UserData::current, dir.path);
+            printedProfile = true;
+        }
+        const bool last = eng.quitRequested();
+        if (renderer) {
+            const engine::RenderStats& s = renderer->lastFrameStats();
+            figures.frameMs.push_back(dt * 1000.0);
+            figures.renderMs.push_back(s.cpuMs);
+            figures.draws.push_back(s.drawCalls);
+            figures.triangles.push_back(s.triangles);
+            if (stats)
+                std::printf("frame %d: %.2f ms, renderer %.2f ms CPU, %d draw calls, %d triangles\n", frame, dt * 1000.0,
+                            s.cpuMs, s.drawCalls, s.triangles);
+        } else if (stats) {
+            std::printf("frame %d: %.2f ms (not drawing)\n", frame, dt * 1000.0);
+        }
+        if (last && !screenshot.empty()) {
+            if (!renderer) {
+                std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': no OpenGL context, nothing was drawn\n",
+                             screenshot.c_str());
+                return 1;
+            }
+            std::vector<uint8_t> px;
+            int w = 0, h = 0;
+            if (!renderer->ReadScreen(px, w, h)) {
+                std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", screenshot.c_str());
+                return 1;
+            }
+            // The window's own alpha means nothing on screen: store the picture opaque.
+            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+            std::string err = engine::WritePNG(screenshot, w, h, px);
+            if (!err.empty()) {
+                std::fprintf(stderr, "stuntline: %s\n", err.c_str());
+                return 1;
+            }
+            std::printf("screenshot: %s (%dx%d)\n", screenshot.c_str(), w, h);
+        }
+        if (window) window->Swap();
+        if (last) break;
+        pacer.Wait();
+    }
+    if (stats && !figures.frameMs.empty()) {
+        auto avg = [](const auto& v) {
+            return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+        };
+        std::printf("summary: %zu frames, frame %.2f ms avg (p95 %.2f), renderer %.3f ms CPU avg (p95 %.3f), "
+                    "%.1f draw calls, %.0f triangles per frame\n",
+                    figures.frameMs.size(), avg(figures.frameMs), Percentile(figures.frameMs, 0.95),
+                    avg(figures.renderMs), Percentile(figures.renderMs, 0.95), avg(figures.draws),
+                    avg(figures.triangles));
+    }
+    std::fflush(stdout);
     return 0;
 }

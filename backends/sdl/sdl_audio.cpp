@@ -1,0 +1,152 @@
+#include "backends/sdl/sdl_audio.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/log/log.h"
+
+namespace engine {
+
+namespace {
+constexpr int kVoices = 32;
+}
+
+SdlAudio::SdlAudio() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error_ = std::string("no audio: ") + SDL_GetError();
+        Log::Warn("{}", error_);
+        return;
+    }
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        error_ = std::string("no audio device: ") + Mix_GetError();
+        Log::Warn("{}", error_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate_, &format, &channels_);
+    Mix_AllocateChannels(kVoices);
+    generation_.assign(kVoices, 0);
+    open_ = true;
+    AudioDevice::Install(this);
+}
+
+SdlAudio::~SdlAudio() {
+    AudioDevice::Uninstall(this);
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [key, c] : chunks_)
+        if (c.chunk) Mix_FreeChunk(c.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+Mix_Chunk* SdlAudio::ChunkFor(const std::shared_ptr<AudioClip>& clip, float pitch) {
+    const int pitchKey = std::clamp(static_cast<int>(std::lround(pitch * 20.0f)), 1, 80);  // steps of 0.05
+    auto key = std::make_pair(clip->id(), clip->path.empty() ? pitchKey : 20);
+    if (auto it = chunks_.find(key); it != chunks_.end()) return it->second.chunk;
+    Chunk c;
+    c.clip = clip;
+    if (!clip->path.empty()) {
+        if (failedFiles_.count(clip->path)) return nullptr;
+        c.chunk = Mix_LoadWAV(clip->path.c_str());
+        if (!c.chunk) {
+            failedFiles_[clip->path] = true;
+            Log::Error("sound '{}': cannot load '{}': {}", clip->name, clip->path, Mix_GetError());
+            return nullptr;
+        }
+    } else {
+        if (clip->samples.empty() || clip->channels < 1) return nullptr;
+        // Resample to the device rate (and the pitch) with linear interpolation, then to 16-bit interleaved.
+        const size_t inFrames = clip->samples.size() / static_cast<size_t>(clip->channels);
+        const double step = static_cast<double>(clip->sampleRate) / rate_ * (static_cast<double>(pitchKey) / 20.0);
+        const auto outFrames = static_cast<size_t>(static_cast<double>(inFrames) / step);
+        c.pcm.resize(outFrames * static_cast<size_t>(channels_) * sizeof(int16_t));
+        auto* out = reinterpret_cast<int16_t*>(c.pcm.data());
+        for (size_t f = 0; f < outFrames; ++f) {
+            double pos = static_cast<double>(f) * step;
+            auto i0 = static_cast<size_t>(pos);
+            size_t i1 = std::min(i0 + 1, inFrames - 1);
+            auto frac = static_cast<float>(pos - static_cast<double>(i0));
+            for (int ch = 0; ch < channels_; ++ch) {
+                int src = std::min(ch, clip->channels - 1);
+                float a = clip->samples[i0 * static_cast<size_t>(clip->channels) + static_cast<size_t>(src)];
+                float b = clip->samples[i1 * static_cast<size_t>(clip->channels) + static_cast<size_t>(src)];
+                float v = std::clamp(a + (b - a) * frac, -1.0f, 1.0f);
+                out[f * static_cast<size_t>(channels_) + static_cast<size_t>(ch)] = static_cast<int16_t>(v * 32767.0f);
+            }
+        }
+        c.chunk = Mix_QuickLoad_RAW(c.pcm.data(), static_cast<Uint32>(c.pcm.size()));
+        if (!c.chunk) return nullptr;
+    }
+    Mix_Chunk* chunk = c.chunk;
+    chunks_.emplace(key, std::move(c));
+    return chunk;
+}
+
+uint64_t SdlAudio::Play(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) {
+    if (!open_ || !clip) return 0;
+    Mix_Chunk* chunk = ChunkFor(clip, pitch);
+    if (!chunk) return 0;
+    int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (ch < 0 || ch >= kVoices) return 0;  // every voice busy: the sound is dropped
+    Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    uint32_t gen = ++generation_[static_cast<size_t>(ch)];
+    return (static_cast<uint64_t>(gen) << 8) | static_cast<uint64_t>(ch + 1);
+}
+
+int SdlAudio::Channel(uint64_t voice) const {
+    if (!open_ || voice == 0) return -1;
+    int ch = static_cast<int>(voice & 0xFF) - 1;
+    if (ch < 0 || ch >= kVoices) return -1;
+    if (generation_[static_cast<size_t>(ch)] != static_cast<uint32_t>(voice >> 8)) return -1;  // reused since
+    return ch;
+}
+
+void SdlAudio::Stop(uint64_t voice) {
+    if (int ch = Channel(voice); ch >= 0) Mix_HaltChannel(ch);
+}
+
+void SdlAudio::SetPaused(uint64_t voice, bool paused) {
+    if (int ch = Channel(voice); ch >= 0) {
+        if (paused)
+            Mix_Pause(ch);
+        else
+            Mix_Resume(ch);
+    }
+}
+
+void SdlAudio::SetVolume(uint64_t voice, float volume) {
+    if (int ch = Channel(voice); ch >= 0)
+        Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+}
+
+bool SdlAudio::IsPlaying(uint64_t voice) const {
+    int ch = Channel(voice);
+    return ch >= 0 && Mix_Playing(ch) != 0;
+}
+
+void SdlAudio::EndFrame() {
+    if (!open_) return;
+    for (AudioSource* s : AudioSource::all()) s->SyncVolumes();
+    // Chunks of clips that are gone can be freed once no voice plays them.
+    for (auto it = chunks_.begin(); it != chunks_.end();) {
+        if (it->second.clip.expired()) {
+            bool busy = false;
+            for (int ch = 0; ch < kVoices; ++ch)
+                if (Mix_Playing(ch) && Mix_GetChunk(ch) == it->second.chunk) busy = true;
+            if (!busy) {
+                Mix_FreeChunk(it->second.chunk);
+                it = chunks_.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,100 @@
+// AudioSource plays clips; AudioListener holds the master volume that every source is multiplied by.
+//
+// Sources talk to the installed AudioDevice (the SDL mixer on desktop). Without one (headless runs, tests) a
+// source still keeps its state: it counts as playing until its clip's length has passed on the real clock (a
+// looping source until stopped), so game code behaves the same with and without sound.
+//
+// Heard volume of a voice = source volume x AudioListener::volume (0 while AudioListener::pause), 0 when muted.
+// Changes of either take effect on voices already playing, at the end of the frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+class AudioClip;
+
+// What the platform's mixer offers the sources. Voice ids are positive; 0 means "not playing".
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    virtual uint64_t Play(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) = 0;
+    virtual void Stop(uint64_t voice) = 0;
+    virtual void SetPaused(uint64_t voice, bool paused) = 0;
+    virtual void SetVolume(uint64_t voice, float volume) = 0;
+    virtual bool IsPlaying(uint64_t voice) const = 0;
+
+    static AudioDevice* current();
+    static void Install(AudioDevice* d);    // null uninstalls
+    static void Uninstall(AudioDevice* d);  // only if it is the installed one
+};
+
+class AudioListener : public Component {
+    STL_COMPONENT(AudioListener)
+public:
+    // Master volume 0..1 (clamped when applied).
+    static float volume;
+    static bool pause;
+    // The effective master gain: volume clamped, 0 while paused.
+    static float gain();
+};
+
+class AudioSource : public Component {
+    STL_COMPONENT(AudioSource)
+public:
+    AudioSource() = default;
+    AudioSource(const AudioSource& o);
+    ~AudioSource() override;
+
+    std::shared_ptr<AudioClip> clip;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
+    bool mute = false;
+
+    // Plays `clip` from the start (stopping what this source played with Play before).
+    void Play();
+    void Stop();
+    void Pause();
+    void UnPause();
+    // Plays a clip once on top of whatever plays; volumeScale multiplies the source's volume.
+    void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.0f);
+    bool isPlaying() const;
+    int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
+
+    // Pushes volume changes (own and master) to the voices; called every frame.
+    void SyncVolumes();
+    // Every source that is alive (the audio subsystem syncs them at the end of the frame).
+    static const std::vector<AudioSource*>& all();
+
+    void Awake() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+private:
+    struct Voice {
+        uint64_t id = 0;       // device voice, 0 without a device
+        double endsAt = 0.0;   // real clock, without a device (loop: never)
+        float scale = 1.0f;
+        float lastGain = -1.0f;
+        bool looping = false;
+    };
+    float Gain(float scale) const;
+    bool VoiceAlive(const Voice& v) const;
+    Voice StartVoice(const std::shared_ptr<AudioClip>& c, float scale, bool looping);
+    void StopVoice(Voice& v);
+
+    Voice main_;
+    bool paused_ = false;
+    double pausedRemaining_ = 0.0;
+    std::vector<Voice> oneShots_;
+    bool registered_ = false;
+    void Register();
+};
+
+}  // namespace engine

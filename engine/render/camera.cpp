@@ -1,0 +1,113 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/render/render_backend.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+Camera* Camera::main() {
+    for (Camera* c : allCameras())
+        if (c->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    Engine* e = Engine::CurrentOrNull();
+    if (!e) return out;
+    for (GameObject* go : e->allObjects()) {
+        if (!go || !go->activeInHierarchy() || go->isTemplate() || go->destroyRequested) continue;
+        for (Camera* c : go->GetComponents<Camera>())
+            if (c->enabled()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+Rect Camera::pixelRect() const {
+    float w, h;
+    if (targetTexture) {
+        w = static_cast<float>(targetTexture->width());
+        h = static_cast<float>(targetTexture->height());
+    } else {
+        Engine* e = Engine::CurrentOrNull();
+        w = e ? static_cast<float>(e->facts().screenWidth) : 1920.0f;
+        h = e ? static_cast<float>(e->facts().screenHeight) : 1080.0f;
+    }
+    float x0 = std::clamp(rect.xMin(), 0.0f, 1.0f), y0 = std::clamp(rect.yMin(), 0.0f, 1.0f);
+    float x1 = std::clamp(rect.xMax(), 0.0f, 1.0f), y1 = std::clamp(rect.yMax(), 0.0f, 1.0f);
+    return Rect::MinMaxRect(x0 * w, y0 * h, x1 * w, y1 * h);
+}
+
+int Camera::pixelWidth() const { return std::max(1, static_cast<int>(pixelRect().width + 0.5f)); }
+int Camera::pixelHeight() const { return std::max(1, static_cast<int>(pixelRect().height + 0.5f)); }
+
+float Camera::aspect() const {
+    return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+}
+
+Matrix4x4 Camera::worldToCameraMatrix() const {
+    // Only position and rotation count: a scaled camera object does not stretch the view.
+    Transform* t = transform();
+    Matrix4x4 camToWorld = Matrix4x4::TRS(t->position(), t->rotation(), Vector3::one());
+    return Matrix4x4::Scale(Vector3(1, 1, -1)) * camToWorld.inverse();
+}
+
+Matrix4x4 Camera::projectionMatrix() const {
+    float n = std::max(1e-4f, nearClipPlane);
+    float f = std::max(n + 1e-3f, farClipPlane);
+    if (orthographic) {
+        float h = orthographicSize, w = h * aspect();
+        return Matrix4x4::Ortho(-w, w, -h, h, n, f);
+    }
+    return Matrix4x4::Perspective(std::clamp(fieldOfView, 0.01f, 179.0f), aspect(), n, f);
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& p) const {
+    Vector4 v = worldToCameraMatrix() * Vector4(p.x, p.y, p.z, 1.0f);
+    Vector4 c = projectionMatrix() * v;
+    float w = c.w != 0.0f ? c.w : 1e-6f;
+    return Vector3((c.x / w) * 0.5f + 0.5f, (c.y / w) * 0.5f + 0.5f, -v.z);
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& p) const {
+    Vector3 v = WorldToViewportPoint(p);
+    Rect r = pixelRect();
+    return Vector3(r.x + v.x * r.width, r.y + v.y * r.height, v.z);
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& p) const {
+    Rect r = pixelRect();
+    float nx = ((p.x - r.x) / std::max(1.0f, r.width)) * 2.0f - 1.0f;
+    float ny = ((p.y - r.y) / std::max(1.0f, r.height)) * 2.0f - 1.0f;
+    Matrix4x4 invProj = projectionMatrix().inverse();
+    // A point on the view ray at the near plane, then scaled to the asked distance.
+    Vector4 near = invProj * Vector4(nx, ny, -1.0f, 1.0f);
+    Vector3 eye(near.x / near.w, near.y / near.w, near.z / near.w);  // GL eye space, -z forward
+    Vector3 local;
+    if (orthographic) {
+        local = Vector3(eye.x, eye.y, p.z);
+    } else {
+        float s = eye.z != 0.0f ? p.z / -eye.z : 0.0f;
+        local = Vector3(eye.x * s, eye.y * s, p.z);
+    }
+    Transform* t = transform();
+    return t->position() + t->rotation() * local;
+}
+
+bool Camera::Render() {
+    RenderBackend* b = RenderBackend::current();
+    if (!b) {
+        Log::Error("Camera '{}': cannot render, no renderer is running", gameObject() ? gameObject()->name() : "?");
+        return false;
+    }
+    return b->RenderCamera(*this);
+}
+
+}  // namespace engine

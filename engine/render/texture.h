@@ -1,0 +1,136 @@
+// Textures: pictures that materials and interface images sample, and render targets that cameras draw into.
+// Data only: the renderer uploads a texture when it first meets it and again whenever `version()` changes.
+//
+// Texture2D keeps 8-bit RGBA pixels with rows from the bottom (GetPixel(0, 0) is the lower-left pixel), the way
+// render targets are read back. PNG files are read with stb_image and written with stb_image_write; PNG files
+// store rows from the top, the conversion happens on load and save.
+//
+// RenderTexture is a colour target (RGBA8) with an optional depth buffer. `RenderTexture::active()` is the target
+// that ReadPixels and the clears of Graphics read and write (null: the screen).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/ui/rect.h"
+
+namespace engine {
+
+enum class FilterMode { Point, Bilinear, Trilinear };
+enum class TextureWrapMode { Repeat, Clamp };
+
+class Texture {
+public:
+    Texture();
+    Texture(const Texture& other);
+    Texture& operator=(const Texture&) = delete;
+    virtual ~Texture();
+
+    std::string name;
+    FilterMode filterMode = FilterMode::Bilinear;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Unique for the process; the renderer keys its GPU copies by it.
+    uint64_t id() const { return id_; }
+    // Changes whenever the pixels (or the size) change.
+    uint64_t version() const { return version_; }
+
+protected:
+    void Touch() { ++version_; }
+    int width_ = 0;
+    int height_ = 0;
+
+private:
+    uint64_t id_;
+    uint64_t version_ = 1;
+};
+
+class Texture2D : public Texture {
+public:
+    // A texture of the given size, all pixels transparent black. Throws std::invalid_argument for a size that is
+    // not positive or larger than 16384.
+    Texture2D(int width, int height);
+
+    struct LoadResult {
+        std::shared_ptr<Texture2D> texture;
+        std::string error;  // what went wrong, naming the file
+    };
+    // Reads a PNG (or any picture stb_image reads) into an RGBA texture.
+    static LoadResult Load(const std::string& path);
+    // Decodes a picture held in memory; `what` names it in error messages.
+    static LoadResult Decode(const std::vector<uint8_t>& bytes, const std::string& what);
+    // From RGBA8 pixels with rows from the top (as sprites and picture files hold them).
+    static std::shared_ptr<Texture2D> FromRowsTopDown(int width, int height, const std::vector<uint8_t>& rgba);
+
+    // A shared 1x1 opaque white texture (the default of unset texture properties).
+    static const std::shared_ptr<Texture2D>& white();
+
+    Color32 GetPixel32(int x, int y) const;  // clamped to the edges
+    Color GetPixel(int x, int y) const { return GetPixel32(x, y).toColor(); }
+    void SetPixel(int x, int y, const Color& c);  // ignored outside the texture
+    void SetPixel32(int x, int y, Color32 c);
+    // Every pixel at once: width x height RGBA8 values, rows from the bottom. False (nothing changed) when the
+    // size does not match.
+    bool SetPixels32(const std::vector<uint8_t>& rgba);
+    void Fill(const Color& c);
+    // Marks edits made through SetPixel as done (the renderer re-uploads).
+    void Apply() { Touch(); }
+    // Changes the size; the pixels become transparent black.
+    void Reinitialize(int width, int height);
+
+    // Rows from the bottom, 4 bytes per pixel.
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // Rows from the top (for files and sprites).
+    std::vector<uint8_t> RowsTopDown() const;
+
+    // Copies the rectangle `source` (pixels, origin lower-left) of the active render target (the screen when none
+    // is active) into this texture at (destX, destY). The part outside either picture is skipped. False with a
+    // logged error when no renderer is installed or the read fails.
+    bool ReadPixels(const Rect& source, int destX, int destY);
+
+    std::vector<uint8_t> EncodeToPNG() const;
+    // Writes the texture as a PNG file, replacing an existing one. Empty on success, else what went wrong with
+    // the path.
+    std::string SavePNG(const std::string& path) const;
+
+private:
+    std::vector<uint8_t> pixels_;
+};
+
+class RenderTexture : public Texture {
+public:
+    // Throws std::invalid_argument for a size that is not positive or larger than 16384. depthBits: 0 (no depth
+    // buffer), 16 or 24.
+    RenderTexture(int width, int height, int depthBits = 24);
+    ~RenderTexture() override;
+
+    int depth() const { return depthBits_; }
+    // The renderer creates the GPU target on first use; Create marks it wanted at once, Release frees it (it is
+    // created again when used again).
+    bool Create();
+    void Release();
+    bool IsCreated() const { return created_; }
+    // Changes the size (the contents are lost).
+    void Resize(int width, int height);
+
+    // The target that ReadPixels and Graphics clears use; null is the screen.
+    static RenderTexture* active();
+    static void set_active(RenderTexture* rt);
+
+    // Renderer bookkeeping: set when the GPU target exists.
+    void MarkCreated(bool created) { created_ = created; }
+
+private:
+    int depthBits_;
+    bool created_ = false;
+};
+
+// Saves RGBA8 pixels (rows from the bottom) as a PNG file. Empty on success, else what went wrong with the path.
+std::string WritePNG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaBottomUp);
+
+}  // namespace engine
