@@ -1,0 +1,589 @@
+#include "content/levels/level_loader.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "content/levels/track_mesh.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/quaternion.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physic_material.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/material.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "game/session/car_volumes.h"
+#include "game/session/hazards.h"
+#include "game/session/track_controller.h"
+#include "game/session/track_data.h"
+#include "game/session/track_path.h"
+
+namespace game {
+
+using engine::Vector3;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// Strict reading: every problem becomes "<file>: <path>: expected <what>" and stops the load.
+
+struct Refused {
+    std::string message;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string file) : file_(std::move(file)) {}
+
+    [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
+        throw Refused{fmt::format("{}: {}: {}", file_, path.empty() ? "(top level)" : path, what)};
+    }
+
+    // Refuses keys not in `allowed`.
+    void Keys(const json& obj, const std::string& path, std::initializer_list<const char*> allowed) const {
+        if (!obj.is_object()) Fail(path, "expected an object");
+        std::set<std::string> ok(allowed.begin(), allowed.end());
+        for (auto it = obj.begin(); it != obj.end(); ++it)
+            if (!ok.count(it.key()))
+                Fail(Join(path, it.key()), "unknown field (expected one of: " + List(allowed) + ")");
+    }
+
+    const json& Need(const json& obj, const std::string& path, const char* key) const {
+        auto it = obj.find(key);
+        if (it == obj.end()) Fail(Join(path, key), "missing field");
+        return *it;
+    }
+    static bool Has(const json& obj, const char* key) { return obj.find(key) != obj.end(); }
+
+    float Number(const json& v, const std::string& path, float min = -1e9f, float max = 1e9f) const {
+        if (!v.is_number()) Fail(path, "expected a number");
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d < min || d > max) Fail(path, fmt::format("expected a number from {} to {}", min, max));
+        return static_cast<float>(d);
+    }
+    float Number(const json& obj, const std::string& path, const char* key, float min, float max) const {
+        return Number(Need(obj, path, key), Join(path, key), min, max);
+    }
+    float NumberOr(const json& obj, const std::string& path, const char* key, float def, float min, float max) const {
+        return Has(obj, key) ? Number(obj, path, key, min, max) : def;
+    }
+    int Integer(const json& obj, const std::string& path, const char* key, int min, int max) const {
+        const json& v = Need(obj, path, key);
+        if (!v.is_number_integer()) Fail(Join(path, key), "expected a whole number");
+        const auto i = v.get<int64_t>();
+        if (i < min || i > max) Fail(Join(path, key), fmt::format("expected a whole number from {} to {}", min, max));
+        return static_cast<int>(i);
+    }
+    bool Bool(const json& obj, const std::string& path, const char* key, bool def) const {
+        if (!Has(obj, key)) return def;
+        const json& v = obj.at(key);
+        if (!v.is_boolean()) Fail(Join(path, key), "expected true or false");
+        return v.get<bool>();
+    }
+    std::string String(const json& obj, const std::string& path, const char* key) const {
+        const json& v = Need(obj, path, key);
+        if (!v.is_string() || v.get<std::string>().empty()) Fail(Join(path, key), "expected a non-empty text");
+        return v.get<std::string>();
+    }
+    Vector3 Vec3(const json& v, const std::string& path) const {
+        if (!v.is_array() || v.size() != 3) Fail(path, "expected an array of 3 numbers");
+        return {Number(v[0], path + "[0]"), Number(v[1], path + "[1]"), Number(v[2], path + "[2]")};
+    }
+    Vector3 Vec3(const json& obj, const std::string& path, const char* key) const {
+        return Vec3(Need(obj, path, key), Join(path, key));
+    }
+    Vector3 Size3(const json& obj, const std::string& path, const char* key) const {
+        Vector3 s = Vec3(obj, path, key);
+        if (s.x <= 0 || s.y <= 0 || s.z <= 0) Fail(Join(path, key), "expected three sizes above 0");
+        return s;
+    }
+    const json& Array(const json& obj, const std::string& path, const char* key, size_t minCount) const {
+        const json& v = Need(obj, path, key);
+        if (!v.is_array() || v.size() < minCount)
+            Fail(Join(path, key), minCount ? fmt::format("expected an array of at least {} entries", minCount)
+                                           : "expected an array");
+        return v;
+    }
+
+    static std::string Join(const std::string& path, const std::string& key) {
+        return path.empty() ? key : path + "." + key;
+    }
+    static std::string Index(const std::string& path, size_t i) { return fmt::format("{}[{}]", path, i); }
+
+private:
+    static std::string List(std::initializer_list<const char*> l) {
+        std::string s;
+        for (const char* k : l) s += (s.empty() ? "" : ", ") + std::string(k);
+        return s;
+    }
+    std::string file_;
+};
+
+BoxDef ReadBox(const Reader& r, const json& obj, const std::string& path) {
+    r.Keys(obj, path, {"position", "size", "yaw"});
+    BoxDef b;
+    b.position = r.Vec3(obj, path, "position");
+    b.size = r.Size3(obj, path, "size");
+    b.yaw = r.NumberOr(obj, path, "yaw", 0, -360, 360);
+    return b;
+}
+
+PieceKind ReadKind(const Reader& r, const json& obj, const std::string& path) {
+    const std::string k = r.String(obj, path, "kind");
+    if (k == "road") return PieceKind::Road;
+    if (k == "ramp") return PieceKind::Ramp;
+    if (k == "loop") return PieceKind::Loop;
+    if (k == "tube") return PieceKind::Tube;
+    if (k == "platform") return PieceKind::Platform;
+    r.Fail(Reader::Join(path, "kind"), "expected one of road, ramp, loop, tube, platform");
+}
+
+// A full vertical loop rising from `start` along +X, shifted `offset` to the right (−Z) by its exit.
+std::vector<Vector3> LoopPoints(const Vector3& start, float radius, float offset) {
+    std::vector<Vector3> pts;
+    pts.push_back(start - Vector3{radius, 0, 0});
+    const int n = 24;
+    for (int i = 0; i <= n; ++i) {
+        const float t = static_cast<float>(i) / n;
+        const float a = t * 6.2831853f;
+        pts.push_back(start + Vector3{radius * std::sin(a), radius * (1 - std::cos(a)), -offset * t});
+    }
+    pts.push_back(start + Vector3{radius, 0, -offset});
+    return pts;
+}
+
+PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
+    PieceDef p;
+    if (!obj.is_object()) r.Fail(path, "expected an object");
+    p.kind = ReadKind(r, obj, path);
+    if (p.kind == PieceKind::Loop) {
+        r.Keys(obj, path, {"kind", "start", "radius", "offset", "width", "wallHeight", "drive", "speedKmh"});
+        p.radius = r.Number(obj, path, "radius", 3, 100);
+        p.offset = r.Number(obj, path, "offset", 0, 100);
+        p.points = LoopPoints(r.Vec3(obj, path, "start"), p.radius, p.offset);
+    } else {
+        r.Keys(obj, path,
+               {"kind", "points", "roll", "width", "wallHeight", "radius", "thickness", "drive", "speedKmh"});
+        const json& pts = r.Array(obj, path, "points", 2);
+        for (size_t i = 0; i < pts.size(); ++i)
+            p.points.push_back(r.Vec3(pts[i], Reader::Index(Reader::Join(path, "points"), i)));
+        if (Reader::Has(obj, "roll")) {
+            const json& roll = obj.at("roll");
+            const std::string rp = Reader::Join(path, "roll");
+            if (!roll.is_array() || roll.size() != pts.size())
+                r.Fail(rp, fmt::format("expected an array of {} numbers (one per point)", pts.size()));
+            for (size_t i = 0; i < roll.size(); ++i) p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
+        }
+        if (p.kind == PieceKind::Tube) p.radius = r.Number(obj, path, "radius", 1, 50);
+        if (p.kind == PieceKind::Platform) p.thickness = r.NumberOr(obj, path, "thickness", 1, 0.1f, 20);
+    }
+    p.width = r.Number(obj, path, "width", 2, 100);
+    p.wallHeight = r.NumberOr(obj, path, "wallHeight", p.kind == PieceKind::Platform ? 0.0f : 1.0f, 0, 10);
+    p.drive = r.Bool(obj, path, "drive", true);
+    p.targetSpeedKmh = r.NumberOr(obj, path, "speedKmh", 0, 0, 400);
+    return p;
+}
+
+HazardDef ReadHazard(const Reader& r, const json& obj, const std::string& path) {
+    HazardDef h;
+    if (!obj.is_object()) r.Fail(path, "expected an object");
+    const std::string k = r.String(obj, path, "kind");
+    using K = HazardDef::Kind;
+    if (k == "obstacle") h.kind = K::Obstacle;
+    else if (k == "breakable") h.kind = K::Breakable;
+    else if (k == "pedestrian") h.kind = K::Pedestrian;
+    else if (k == "meteorite") h.kind = K::Meteorite;
+    else if (k == "pusher") h.kind = K::Pusher;
+    else r.Fail(Reader::Join(path, "kind"), "expected one of obstacle, breakable, pedestrian, meteorite, pusher");
+    r.Keys(obj, path, {"kind", "position", "size", "yaw", "mass", "breakSpeed", "radius", "power"});
+    h.position = r.Vec3(obj, path, "position");
+    if (h.kind != K::Pedestrian) h.size = r.Size3(obj, path, "size");
+    h.yaw = r.NumberOr(obj, path, "yaw", 0, -360, 360);
+    if (h.kind == K::Obstacle || h.kind == K::Breakable || h.kind == K::Meteorite)
+        h.mass = r.NumberOr(obj, path, "mass", 50, 0.1f, 100000);
+    if (h.kind == K::Breakable) h.relativeSpeedThreshold = r.NumberOr(obj, path, "breakSpeed", 25, 0, 200);
+    if (h.kind == K::Pusher) {
+        h.radius = r.NumberOr(obj, path, "radius", 5, 0.1f, 100);
+        h.power = r.NumberOr(obj, path, "power", 10, 0, 1e6f);
+    }
+    return h;
+}
+
+LevelDefinition ReadLevel(const json& doc, const std::string& file) {
+    Reader r(file);
+    r.Keys(doc, "",
+           {"name", "mode", "sky", "spawn", "scoreRequire", "pieces", "checkpoints", "landing", "outZones", "hazards",
+            "intro", "zoomPoint"});
+    LevelDefinition def;
+    def.file = file;
+    def.name = r.String(doc, "", "name");
+    const std::string mode = r.String(doc, "", "mode");
+    if (mode == "Track") def.mode = GameMode::Track;
+    else if (mode == "VizuRivoz") def.mode = GameMode::VizuRivoz;
+    else r.Fail("mode", "expected \"Track\" or \"VizuRivoz\"");
+    def.sky = r.Integer(doc, "", "sky", 0, 3);
+    def.spawn = r.Vec3(doc, "", "spawn");
+    if (def.mode == GameMode::VizuRivoz) def.scoreRequire = r.Integer(doc, "", "scoreRequire", 1, 100000000);
+    else if (Reader::Has(doc, "scoreRequire")) r.Fail("scoreRequire", "only VizuRivoz levels have a score requirement");
+
+    const json& pieces = r.Array(doc, "", "pieces", 1);
+    for (size_t i = 0; i < pieces.size(); ++i) def.pieces.push_back(ReadPiece(r, pieces[i], Reader::Index("pieces", i)));
+    bool anyDrive = false;
+    for (auto& p : def.pieces) anyDrive = anyDrive || p.drive;
+    if (!anyDrive) r.Fail("pieces", "expected at least one piece with \"drive\": true");
+
+    const json& cps = r.Array(doc, "", "checkpoints", 0);
+    for (size_t i = 0; i < cps.size(); ++i) def.checkpoints.push_back(ReadBox(r, cps[i], Reader::Index("checkpoints", i)));
+
+    const json& landing = r.Need(doc, "", "landing");
+    r.Keys(landing, "landing", {"platform", "win", "finish"});
+    def.landing.platform = ReadBox(r, r.Need(landing, "landing", "platform"), "landing.platform");
+    def.landing.winVolume = ReadBox(r, r.Need(landing, "landing", "win"), "landing.win");
+    def.landing.finishVolume = ReadBox(r, r.Need(landing, "landing", "finish"), "landing.finish");
+
+    const json& zones = r.Array(doc, "", "outZones", 0);
+    for (size_t i = 0; i < zones.size(); ++i) def.outZones.push_back(ReadBox(r, zones[i], Reader::Index("outZones", i)));
+
+    const json& hazards = r.Array(doc, "", "hazards", 0);
+    for (size_t i = 0; i < hazards.size(); ++i) def.hazards.push_back(ReadHazard(r, hazards[i], Reader::Index("hazards", i)));
+
+    const json& intro = r.Array(doc, "", "intro", 0);
+    for (size_t i = 0; i < intro.size(); ++i) {
+        const std::string p = Reader::Index("intro", i);
+        r.Keys(intro[i], p, {"from", "to", "lookFrom", "lookTo", "translateDuration", "rotateDuration", "endDelayTime"});
+        IntroPointDef d;
+        d.from = r.Vec3(intro[i], p, "from");
+        d.to = r.Vec3(intro[i], p, "to");
+        d.lookFrom = r.Vec3(intro[i], p, "lookFrom");
+        d.lookTo = r.Vec3(intro[i], p, "lookTo");
+        d.translateDuration = r.NumberOr(intro[i], p, "translateDuration", 4, 0, 60);
+        d.rotateDuration = r.NumberOr(intro[i], p, "rotateDuration", 4, 0, 60);
+        d.endDelayTime = r.NumberOr(intro[i], p, "endDelayTime", 0.5f, 0, 60);
+        def.intro.push_back(d);
+    }
+    def.zoomPoint = r.Vec3(doc, "", "zoomPoint");
+    return def;
+}
+
+std::string ReadText(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot be read";
+        return {};
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Building.
+
+std::shared_ptr<engine::Material> Mat(const char* shader, const engine::Color& c) {
+    auto m = std::make_shared<engine::Material>(shader);
+    m->set_color(c);
+    return m;
+}
+
+struct Palette {
+    std::shared_ptr<engine::Material> road = Mat(engine::shaders::kStandard, {0.32f, 0.34f, 0.38f, 1});
+    std::shared_ptr<engine::Material> wall = Mat(engine::shaders::kStandard, {0.95f, 0.45f, 0.1f, 1});
+    std::shared_ptr<engine::Material> loop = Mat(engine::shaders::kStandard, {0.2f, 0.45f, 0.85f, 1});
+    std::shared_ptr<engine::Material> platform = Mat(engine::shaders::kStandard, {0.25f, 0.7f, 0.35f, 1});
+    std::shared_ptr<engine::Material> ring = Mat(engine::shaders::kTransparent, {0.1f, 0.9f, 1.0f, 0.55f});
+    std::shared_ptr<engine::Material> sign = Mat(engine::shaders::kTransparent, {1.0f, 0.85f, 0.1f, 0.8f});
+    std::shared_ptr<engine::Material> obstacle = Mat(engine::shaders::kStandard, {0.75f, 0.2f, 0.2f, 1});
+    std::shared_ptr<engine::Material> breakable = Mat(engine::shaders::kStandard, {0.8f, 0.65f, 0.4f, 1});
+    std::shared_ptr<engine::Material> person = Mat(engine::shaders::kStandard, {0.95f, 0.8f, 0.6f, 1});
+    std::shared_ptr<engine::Material> rock = Mat(engine::shaders::kStandard, {0.45f, 0.3f, 0.25f, 1});
+};
+
+engine::GameObject* Child(engine::GameObject* parent, const std::string& name) {
+    engine::GameObject* go = engine::GameObject::CreateTemplate(name);
+    go->transform()->SetParent(parent->transform(), false);
+    return go;
+}
+
+void AddMesh(engine::GameObject* go, std::shared_ptr<engine::Mesh> mesh,
+             std::vector<std::shared_ptr<engine::Material>> mats) {
+    go->AddComponent<engine::MeshFilter>()->sharedMesh = std::move(mesh);
+    go->AddComponent<engine::MeshRenderer>()->sharedMaterials = std::move(mats);
+}
+
+engine::GameObject* BoxObject(engine::GameObject* parent, const std::string& name, const BoxDef& b,
+                              std::shared_ptr<engine::Material> mat, bool trigger) {
+    engine::GameObject* go = Child(parent, name);
+    go->transform()->set_localPosition(b.position);
+    go->transform()->set_localRotation(engine::Quaternion::Euler(0, b.yaw, 0));
+    auto* box = go->AddComponent<engine::BoxCollider>();
+    box->size = b.size;
+    box->isTrigger = trigger;
+    if (mat) AddMesh(go, engine::Mesh::Box(b.size), {mat});
+    return go;
+}
+
+void BuildHazard(engine::GameObject* parent, const HazardDef& h, size_t i, const Palette& pal) {
+    using K = HazardDef::Kind;
+    BoxDef b{h.position, h.size, h.yaw};
+    switch (h.kind) {
+        case K::Obstacle: {
+            engine::GameObject* go = BoxObject(parent, fmt::format("Obstacle{}", i), b, pal.obstacle, false);
+            auto* rb = go->AddComponent<engine::Rigidbody>();
+            rb->mass = h.mass;
+            go->AddComponent<C_Obstable>();
+            break;
+        }
+        case K::Breakable: {
+            engine::GameObject* root = Child(parent, fmt::format("Breakable{}", i));
+            engine::GameObject* whole = BoxObject(root, "Whole", b, pal.breakable, false);
+            whole->AddComponent<engine::Rigidbody>()->mass = h.mass;
+            auto* br = whole->AddComponent<BreakableObstacle>();
+            br->relativeSpeedThreshold = h.relativeSpeedThreshold;
+            engine::GameObject* pieces = Child(root, "Pieces");
+            pieces->transform()->set_localPosition(h.position);
+            pieces->transform()->set_localRotation(engine::Quaternion::Euler(0, h.yaw, 0));
+            const Vector3 cell{h.size.x / 2, h.size.y / 2, h.size.z / 2};
+            for (int x = 0; x < 2; ++x)
+                for (int y = 0; y < 2; ++y)
+                    for (int z = 0; z < 2; ++z) {
+                        BoxDef pb{{(x - 0.5f) * cell.x, (y - 0.5f) * cell.y, (z - 0.5f) * cell.z}, cell * 0.95f, 0};
+                        engine::GameObject* piece = BoxObject(pieces, fmt::format("Piece{}{}{}", x, y, z), pb,
+                                                              pal.breakable, false);
+                        piece->AddComponent<engine::Rigidbody>()->mass = std::max(1.0f, h.mass / 8);
+                    }
+            pieces->SetActive(false);
+            br->pieceContainer = pieces;
+            break;
+        }
+        case K::Pedestrian: {
+            engine::GameObject* root = Child(parent, fmt::format("Pedestrian{}", i));
+            root->transform()->set_localPosition(h.position);
+            root->transform()->set_localRotation(engine::Quaternion::Euler(0, h.yaw, 0));
+            auto* trigger = root->AddComponent<engine::BoxCollider>();
+            trigger->isTrigger = true;
+            trigger->center = {0, 1, 0};
+            trigger->size = {1.2f, 2, 1.2f};
+            auto* walk = root->AddComponent<PedestrianWalk>();
+            auto* enemy = root->AddComponent<EnemyController>();
+            enemy->anim = walk;
+            struct Part {
+                const char* name;
+                Vector3 at, size;
+                float mass;
+            };
+            const Part parts[] = {{"Body", {0, 1.1f, 0}, {0.45f, 0.7f, 0.3f}, 30},
+                                  {"Head", {0, 1.65f, 0}, {0.25f, 0.25f, 0.25f}, 5},
+                                  {"LegL", {-0.12f, 0.4f, 0}, {0.16f, 0.75f, 0.16f}, 10},
+                                  {"LegR", {0.12f, 0.4f, 0}, {0.16f, 0.75f, 0.16f}, 10},
+                                  {"ArmL", {-0.33f, 1.15f, 0}, {0.12f, 0.6f, 0.12f}, 4},
+                                  {"ArmR", {0.33f, 1.15f, 0}, {0.12f, 0.6f, 0.12f}, 4}};
+            for (const Part& part : parts) {
+                engine::GameObject* go = BoxObject(root, part.name, {part.at, part.size, 0}, pal.person, false);
+                auto* rb = go->AddComponent<engine::Rigidbody>();
+                rb->mass = part.mass;
+                rb->isKinematic = true;
+            }
+            break;
+        }
+        case K::Meteorite: {
+            engine::GameObject* go = Child(parent, fmt::format("Meteorite{}", i));
+            go->transform()->set_localPosition(h.position);
+            const float radius = h.size.x * 0.5f;
+            go->AddComponent<engine::SphereCollider>()->radius = radius;
+            AddMesh(go, engine::Mesh::Sphere(radius), {pal.rock});
+            go->AddComponent<engine::Rigidbody>()->mass = h.mass;
+            go->AddComponent<MeteoriteController>();
+            break;
+        }
+        case K::Pusher: {
+            engine::GameObject* go = BoxObject(parent, fmt::format("Pusher{}", i), b, pal.obstacle, false);
+            auto* ex = go->AddComponent<ExplosionController>();
+            ex->radius = h.radius;
+            ex->power = h.power;
+            break;
+        }
+    }
+}
+
+engine::Quaternion LookFromTo(const Vector3& from, const Vector3& at) {
+    const Vector3 d = at - from;
+    return d.sqrMagnitude() > 1e-6f ? engine::Quaternion::LookRotation(d.normalized()) : engine::Quaternion::identity();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+engine::LoadResult<LevelDefinition> ParseLevel(const std::string& jsonText, const std::string& sourceName) {
+    json doc = json::parse(jsonText, nullptr, false);
+    if (doc.is_discarded()) return engine::LoadResult<LevelDefinition>::Fail(sourceName + ": not valid JSON");
+    try {
+        return engine::LoadResult<LevelDefinition>::Ok(ReadLevel(doc, sourceName));
+    } catch (const Refused& r) {
+        return engine::LoadResult<LevelDefinition>::Fail(r.message);
+    }
+}
+
+engine::LoadResult<LevelDefinition> LoadLevelFile(const std::string& path) {
+    std::string error;
+    const std::string text = ReadText(path, &error);
+    if (!error.empty()) return engine::LoadResult<LevelDefinition>::Fail(error);
+    return ParseLevel(text, path);
+}
+
+engine::LoadResult<LevelCatalogue> LoadLevelCatalogue(const std::string& folder) {
+    const std::string path = folder + "/catalogue.json";
+    std::string error;
+    const std::string text = ReadText(path, &error);
+    if (!error.empty()) return engine::LoadResult<LevelCatalogue>::Fail(error);
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) return engine::LoadResult<LevelCatalogue>::Fail(path + ": not valid JSON");
+    try {
+        Reader r(path);
+        r.Keys(doc, "", {"Track", "VizuRivoz"});
+        LevelCatalogue cat;
+        for (const char* key : {"Track", "VizuRivoz"}) {
+            const json& list = r.Array(doc, "", key, 1);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const std::string p = Reader::Index(key, i);
+                if (!list[i].is_string()) r.Fail(p, "expected a file name");
+                const std::string name = list[i].get<std::string>();
+                if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+                    name.find("..") != std::string::npos)
+                    r.Fail(p, "expected a plain file name inside the levels folder");
+                (std::string(key) == "Track" ? cat.track : cat.vizuRivoz).push_back(name);
+            }
+        }
+        return engine::LoadResult<LevelCatalogue>::Ok(std::move(cat));
+    } catch (const Refused& r) {
+        return engine::LoadResult<LevelCatalogue>::Fail(r.message);
+    }
+}
+
+engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
+    const Palette pal;
+    engine::GameObject* root = engine::GameObject::CreateTemplate(def.name);
+
+    // Track pieces and the driving line.
+    engine::GameObject* piecesGo = Child(root, "Pieces");
+    auto* path = root->AddComponent<TrackPath>();
+    for (size_t i = 0; i < def.pieces.size(); ++i) {
+        const PieceDef& p = def.pieces[i];
+        engine::GameObject* go = Child(piecesGo, fmt::format("Piece{}", i));
+        TrackSweep sweep = SweepPiece(p);
+        std::shared_ptr<engine::Material> deck = p.kind == PieceKind::Loop       ? pal.loop
+                                                 : p.kind == PieceKind::Platform ? pal.platform
+                                                                                 : pal.road;
+        AddMesh(go, sweep.mesh, {deck, pal.wall});
+        auto* mc = go->AddComponent<engine::MeshCollider>();
+        mc->sharedMesh = sweep.mesh;
+        mc->convex = false;
+        if (p.drive)
+            for (const auto& s : sweep.line)
+                path->points.push_back({s.position, s.up, p.width * 0.5f, p.targetSpeedKmh});
+    }
+
+    // Checkpoints.
+    engine::GameObject* cpRoot = Child(root, "CheckPoints");
+    for (size_t i = 0; i < def.checkpoints.size(); ++i) {
+        const BoxDef& b = def.checkpoints[i];
+        engine::GameObject* cp = BoxObject(cpRoot, fmt::format("CheckPoint{}", i + 1), b, nullptr, true);
+        engine::GameObject* ring = Child(cp, "Ring");
+        AddMesh(ring, engine::Mesh::Box({0.4f, b.size.y, b.size.z}), {pal.ring});
+        engine::GameObject* sign = Child(cp, "Sign");
+        sign->transform()->set_localPosition({0, b.size.y * 0.5f + 0.6f, 0});
+        AddMesh(sign, engine::Mesh::Box({0.3f, 1.0f, b.size.z * 0.6f}), {pal.sign});
+        auto* vol = cp->AddComponent<CarVolumeCheckPoint>();
+        vol->ringRenderer = ring->GetComponent<engine::MeshRenderer>();
+        vol->signRenderer = sign->GetComponent<engine::MeshRenderer>();
+        vol->raycastCollider = cp->GetComponent<engine::BoxCollider>();
+    }
+    auto* tc = root->AddComponent<TrackController>();
+    tc->checkpoint = cpRoot->transform();
+
+    // Landing platform: platform -> Volumes -> Win.
+    engine::GameObject* platform = BoxObject(root, "LandingPlatform", def.landing.platform, pal.platform, false);
+    auto* lp = platform->AddComponent<LandingPlatform>();
+    engine::GameObject* volumes = Child(platform, "Volumes");
+    const engine::Quaternion inv = engine::Quaternion::Inverse(platform->transform()->localRotation());
+    auto localBox = [&](const BoxDef& b) {
+        BoxDef l = b;
+        l.position = inv * (b.position - def.landing.platform.position);
+        l.yaw = b.yaw - def.landing.platform.yaw;
+        return l;
+    };
+    engine::GameObject* win = BoxObject(volumes, "Win", localBox(def.landing.winVolume), nullptr, true);
+    lp->carVolumeWin = win->AddComponent<CarVolumeWin>();
+    engine::GameObject* finish = BoxObject(volumes, "Finish", localBox(def.landing.finishVolume), nullptr, true);
+    auto grip = std::make_shared<engine::PhysicMaterial>(2.0f, 2.0f, 0.0f);
+    grip->frictionCombine = engine::PhysicMaterialCombine::Maximum;
+    finish->AddComponent<FinishVolume>()->matMaxFriction = grip;
+    for (int side = -1; side <= 1; side += 2) {
+        engine::GameObject* fx = Child(platform, side < 0 ? "ConfettiL" : "ConfettiR");
+        fx->transform()->set_localPosition({0, def.landing.platform.size.y * 0.5f, side * def.landing.platform.size.z * 0.4f});
+        auto* ps = fx->AddComponent<engine::ParticleSystem>();
+        ps->playOnAwake = false;
+        ps->loop = false;
+        ps->duration = 2;
+        ps->startLifetime = {1.5f, 2.5f};
+        ps->startSpeed = {8, 14};
+        ps->startSize = {0.3f, 0.6f};
+        ps->startColor = {1, 0.85f, 0.2f, 1};
+        ps->startColor2 = {0.2f, 0.8f, 1, 1};
+        ps->gravityModifier = 1;
+        ps->rateOverTime = 60;
+        ps->shapeAngle = 20;
+        ps->simulationSpace = engine::ParticleSimulationSpace::World;
+        lp->particleFXs.push_back(ps);
+    }
+
+    // Hazards.
+    engine::GameObject* hazards = Child(root, "Hazards");
+    for (size_t i = 0; i < def.hazards.size(); ++i) BuildHazard(hazards, def.hazards[i], i, pal);
+
+    // Intro camera chain: marker, points (each with its end marker), zoom point.
+    engine::GameObject* intro = Child(root, "Intro");
+    Child(intro, "Start");
+    for (size_t i = 0; i < def.intro.size(); ++i) {
+        const IntroPointDef& d = def.intro[i];
+        engine::GameObject* pt = Child(intro, fmt::format("Point{}", i + 1));
+        pt->transform()->set_localPosition(d.from);
+        pt->transform()->set_localRotation(LookFromTo(d.from, d.lookFrom));
+        engine::GameObject* end = Child(pt, "End");
+        end->transform()->set_position(d.to);
+        end->transform()->set_rotation(LookFromTo(d.to, d.lookTo));
+    }
+    engine::GameObject* zoom = Child(intro, "Zoom");
+    zoom->transform()->set_localPosition(def.zoomPoint);
+    zoom->transform()->set_localRotation(LookFromTo(def.zoomPoint, def.spawn));
+
+    // Level data.
+    auto* level = root->AddComponent<TrackLevel>();
+    level->checkPoint = cpRoot->transform();
+    level->landingPlatform = lp;
+    if (def.mode == GameMode::VizuRivoz) root->AddComponent<VizuRivozLevelController>()->scoreRequire = def.scoreRequire;
+    return root;
+}
+
+void BuildOutZones(const LevelDefinition& def, engine::Transform* parent) {
+    for (size_t i = 0; i < def.outZones.size(); ++i) {
+        const BoxDef& b = def.outZones[i];
+        engine::GameObject* go = engine::GameObject::Create(fmt::format("OutZone{}", i));
+        go->transform()->SetParent(parent, false);
+        go->transform()->set_localPosition(b.position);
+        go->transform()->set_localRotation(engine::Quaternion::Euler(0, b.yaw, 0));
+        auto* box = go->AddComponent<engine::BoxCollider>();
+        box->size = b.size;
+        box->isTrigger = true;
+        go->AddComponent<OutZoneController>();
+    }
+}
+
+}  // namespace game

@@ -1,0 +1,111 @@
+// Levels as data: one JSON file per level under content/levels/ (the format is documented in README.md there),
+// and content/levels/catalogue.json, which lists the level files of each mode in level order.
+//
+// Loading is strict: a missing field, a wrong type, a value out of range or an unknown key refuses the whole
+// file with a message that names the file, the field (as a JSON path, e.g. "pieces[3].points[1]") and what was
+// expected. Nothing is thrown.
+//
+// A loaded level becomes a level template (GameObject::CreateTemplate tree) that the game session manager copies
+// into the game scene with Instantiate. The template holds, under its root (named after the level):
+//   "Pieces"       one child per track piece: spline mesh (MeshFilter + MeshRenderer) and its static
+//                  MeshCollider (road with walls, ramp, loop, tube, platform)
+//   "CheckPoints"  the checkpoint volumes in driving order (CarVolumeCheckPoint with its ring and sign)
+//   "LandingPlatform"  LandingPlatform -> child "Volumes" -> child "Win" (CarVolumeWin), and a FinishVolume
+//   "Hazards"      obstacles, breakables, pedestrians, meteorites, pushers
+//   "Intro"        the intro camera chain: child 0 (unused marker), children 1..n-2 camera points (each with a
+//                  child that marks where the camera goes), child n-1 the zoom point; the game scene builder adds
+//                  the LevelIntro components to it
+// and on the root: TrackController (checkpoint = "CheckPoints"), TrackLevel, TrackPath (the driving line for
+// the autopilot), and in VizuRivoz levels a VizuRivozLevelController with the level's score requirement.
+// The out-of-range zones are built separately (BuildOutZones) because the game scene keeps them in one group
+// per mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/math/vector.h"
+#include "game/profile/constants.h"
+#include "vehicle/car_template.h"
+
+namespace engine {
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace game {
+
+enum class PieceKind { Road, Ramp, Loop, Tube, Platform };
+
+struct PieceDef {
+    PieceKind kind = PieceKind::Road;
+    std::vector<engine::Vector3> points;  // designer points the spline passes through (a loop's are made
+                                          // from its start, radius and offset)
+    std::vector<float> roll;              // roll (degrees) per point, empty = 0 (banked turns)
+    float width = 10;                     // road width (m)
+    float wallHeight = 1;                 // side walls (road, ramp); 0 = none
+    float radius = 8;                     // loop / tube radius
+    float offset = 9;                     // loop: sideways shift between entry and exit (to the right)
+    float thickness = 1;                  // platform slab thickness
+    bool drive = true;                    // part of the driving line (TrackPath)
+    float targetSpeedKmh = 0;             // speed advice for the autopilot on this piece (0 = none)
+};
+
+struct BoxDef {
+    engine::Vector3 position;
+    engine::Vector3 size{1, 1, 1};
+    float yaw = 0;
+};
+
+struct HazardDef {
+    enum class Kind { Obstacle, Breakable, Pedestrian, Meteorite, Pusher } kind = Kind::Obstacle;
+    engine::Vector3 position;
+    engine::Vector3 size{1, 1, 1};
+    float yaw = 0;
+    float mass = 50;                    // obstacles, breakables
+    float relativeSpeedThreshold = 25;  // breakables
+    float radius = 5, power = 10;       // pushers
+};
+
+struct IntroPointDef {
+    engine::Vector3 from, to;          // camera start and end position
+    engine::Vector3 lookFrom, lookTo;  // points the camera looks at, at start and end
+    float translateDuration = 4, rotateDuration = 4, endDelayTime = 0.5f;
+};
+
+struct LevelDefinition {
+    std::string file;  // where it came from (for messages)
+    std::string name;
+    GameMode mode = GameMode::Track;
+    engine::Vector3 spawn;            // spawn point (the car always starts facing +X, yaw 90)
+    int sky = 0;                      // sky material index 0..3
+    int scoreRequire = 0;             // VizuRivoz only (required there, > 0)
+    std::vector<PieceDef> pieces;
+    std::vector<BoxDef> checkpoints;  // in driving order; each on a stretch that runs along +X
+    struct Landing {
+        BoxDef platform;       // the platform's deck
+        BoxDef winVolume;      // trigger on the deck
+        BoxDef finishVolume;   // trigger on the deck
+    } landing;
+    std::vector<BoxDef> outZones;
+    std::vector<HazardDef> hazards;
+    std::vector<IntroPointDef> intro;
+    engine::Vector3 zoomPoint;  // last intro point, above the spawn
+};
+
+engine::LoadResult<LevelDefinition> ParseLevel(const std::string& jsonText, const std::string& sourceName);
+engine::LoadResult<LevelDefinition> LoadLevelFile(const std::string& path);
+
+struct LevelCatalogue {
+    std::vector<std::string> track;      // file names, level order
+    std::vector<std::string> vizuRivoz;
+};
+// <folder>/catalogue.json: {"Track": ["track_01.json"], "VizuRivoz": ["vizurivoz_01.json"]}
+engine::LoadResult<LevelCatalogue> LoadLevelCatalogue(const std::string& folder);
+
+// The level template (see the header comment). Never fails for a definition that loaded.
+engine::GameObject* BuildLevelTemplate(const LevelDefinition& def);
+// Out-of-range trigger boxes (OutZoneController) as children of `parent`.
+void BuildOutZones(const LevelDefinition& def, engine::Transform* parent);
+
+}  // namespace game

@@ -1,0 +1,77 @@
+#include "game/session/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "game/session/track_path.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/vehicle_system.h"
+
+namespace game {
+
+void Autopilot::Update() {
+    if (!car) {
+        if (engine::VehicleSystem* v = engine::VehicleSystem::Find()) car = v->activePlayerCar();
+        progress = 0;
+    }
+    if (!path) path = engine::FindObjectOfType<TrackPath>();
+    if (!car || !path || path->points.empty() || !car->canControl()) return;
+    lastInputs = Compute(*car, *path);
+    car->SetInputs(lastInputs);
+    if (onInputs) onInputs(lastInputs);
+}
+
+engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
+    engine::Transform* t = c.transform();
+    const engine::Vector3 pos = t->position();
+    progress = p.Nearest(pos, static_cast<int>(progress), 40);
+    const float speed = c.body() ? c.body()->velocity().magnitude() : 0.0f;
+    const float kmh = speed * 3.6f;
+
+    // Look-ahead point along the line.
+    const float want = lookAhead + lookAheadPerSpeed * speed;
+    size_t target = progress;
+    float along = 0;
+    while (target + 1 < p.points.size() && along < want) {
+        along += (p.points[target + 1].position - p.points[target].position).magnitude();
+        ++target;
+    }
+    const engine::Vector3 local = t->InverseTransformPoint(p.WorldPoint(target));
+
+    // Pure pursuit: the wheel angle whose arc passes through the target.
+    const auto& spec = c.spec;
+    const float wheelbase =
+        std::max(1.0f, spec.wheels[0].position.z - spec.wheels[2].position.z);
+    const float dist2 = std::max(1.0f, local.x * local.x + local.z * local.z);
+    const float wheelAngle = std::atan(2.0f * wheelbase * local.x / dist2) * engine::Mathf::Rad2Deg;
+    const float lockT = std::clamp(kmh / std::max(1.0f, spec.steering.highSpeedKmh), 0.0f, 1.0f);
+    const float lock = spec.steering.maxAngle + (spec.steering.highSpeedAngle - spec.steering.maxAngle) * lockT;
+    engine::CarInputs in;
+    in.steer = std::clamp(wheelAngle / std::max(1.0f, lock), -1.0f, 1.0f);
+
+    // Speed: the slowest advice over the stretch ahead, allowing for braking distance.
+    auto advice = [&](size_t i) {
+        const float a = p.points[i].targetSpeedKmh;
+        return a > 0 ? a : cruiseKmh;
+    };
+    float targetKmh = advice(progress);
+    float ahead = 0;
+    for (size_t i = progress; i + 1 < p.points.size() && ahead < brakeLookAhead; ++i) {
+        ahead += (p.points[i + 1].position - p.points[i].position).magnitude();
+        // Braking at ~6 m/s²: v² = v_ahead² + 2·a·d.
+        const float va = advice(i + 1) / 3.6f;
+        const float allowed = std::sqrt(va * va + 2.0f * 6.0f * ahead) * 3.6f;
+        targetKmh = std::min(targetKmh, allowed);
+    }
+    const float err = targetKmh - kmh;
+    if (err > 0) {
+        in.throttle = std::clamp(err / 8.0f, 0.25f, 1.0f);
+    } else if (err < -6) {
+        in.brake = std::clamp((-err - 6) / 15.0f, 0.0f, 1.0f);
+    }
+    return in;
+}
+
+}  // namespace game

@@ -1,0 +1,203 @@
+#include "game/session/game_manager.h"
+
+#include <fmt/format.h>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/engine.h"
+#include "engine/log/log.h"
+#include "engine/math/quaternion.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/quality_settings.h"
+#include "engine/time/time.h"
+#include "game/ads/ad_manager.h"
+#include "game/frontend/loading_manager.h"
+#include "game/ingame_ui/ui_manager.h"
+#include "game/profile/user_data.h"
+#include "game/profile/utility.h"
+#include "game/services/app_event_tracker.h"
+#include "game/session/hazards.h"
+#include "game/session/session_events.h"
+#include "game/session/track_controller.h"
+#include "game/session/car_volumes.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/vehicle_system.h"
+#if __has_include("game/cameras/drive_camera_controller.h")
+#include "game/cameras/drive_camera_controller.h"
+#define STL_HAVE_DRIVE_CAMERA 1
+#endif
+
+namespace game {
+
+engine::Ref<GameManager> GameManager::Instance;
+
+namespace {
+
+UserData& Profile() {
+    if (!UserData::current) UserData::Load(false);
+    return *UserData::current;
+}
+
+void ShowAt(engine::GameObject* fx, const engine::Vector3& at) {
+    if (!fx) return;
+    fx->transform()->set_position(at);
+    fx->SetActive(true);
+    for (auto* ps : fx->GetComponentsInChildren<engine::ParticleSystem>()) ps->Play();
+}
+
+}  // namespace
+
+void GameManager::Awake() {
+    Instance = this;
+    UserData& profile = Profile();
+    if (AdManager* ads = AdManager::Instance()) ads->SetBannerVisibility(true);
+    if (!arSkyboxMat.empty()) {
+        const int n = static_cast<int>(arSkyboxMat.size());
+        engine::RenderSettings::skybox = arSkyboxMat[static_cast<size_t>(((profile.currentTrackSelected % 4) % n + n) % n)];
+    }
+    engine::AudioListener::volume = profile.soundVolume;
+    isGameEnd = false;
+    if (LoadingManager::IsInstanceExisting()) LoadingManager::Instance()->FadeOut();
+    LoadMap();
+    selectedVehicleIndex = profile.currentCarSelected;
+    Spawn();
+    if (profile.currentModeSelected == GameMode::VizuRivoz) {
+        if (engine::CarController* car = playerCar()) {
+            car->SetDeformation(engine::DeformationMode::Fast, 50);
+            for (auto* mc : car->gameObject()->GetComponentsInChildren<engine::MeshCollider>(true))
+                mc->sharedMaterial = matVizuRivoz;
+        }
+    }
+}
+
+void GameManager::OnDestroy() {
+    if (Instance.get() == this) Instance = nullptr;
+}
+
+void GameManager::LoadMap() {
+    UserData& profile = Profile();
+    const GameMode mode = profile.currentModeSelected;
+    const int track = profile.currentTrackSelected;
+    auto pick = [&](const std::vector<engine::Ref<engine::GameObject>>& list) -> engine::GameObject* {
+        if (list.empty()) {
+            engine::Log::Error("GameManager: no level templates for mode {}", ToString(mode));
+            return nullptr;
+        }
+        const int n = static_cast<int>(list.size());
+        return list[static_cast<size_t>(((track % n) + n) % n)].get();
+    };
+    if (mode == GameMode::VizuRivoz) {
+        if (engine::GameObject* t = pick(arFallTracks)) {
+            currentLevel = engine::Instantiate(t, tfTrack.get());
+            engine::Ref<engine::GameObject> level = currentLevel;
+            DelayDoFunction(1.0f, [level] {
+                UIManager* ui = UIManager::Instance.get();
+                if (!level || !ui) return;
+                auto* vr = level->GetComponent<VizuRivozLevelController>();
+                if (!vr) return;
+                ui->scoreVizuRivozRequire = vr->scoreRequire;
+                if (ui->textScoreRequire) ui->textScoreRequire->text = "Reach " + FormatGrouped(vr->scoreRequire);
+                if (ui->goRepair) ui->goRepair->SetActive(false);
+                if (ui->goScore) ui->goScore->SetActive(true);
+            });
+        }
+    } else if (mode == GameMode::Track) {
+        if (engine::GameObject* t = pick(arTracks)) currentLevel = engine::Instantiate(t, tfTrack.get());
+    }
+    if (goOutZoneTrack) goOutZoneTrack->SetActive(mode == GameMode::Track);
+    if (goOutZoneVizuRivoz) goOutZoneVizuRivoz->SetActive(mode == GameMode::VizuRivoz);
+    AppEventTracker::PushEvent_Level(mode, track + 1, 0, true, false);
+    timeForLastPlay = static_cast<float>(engine::Time::realtimeSinceStartup());
+    AppEventTracker::LogLevelStartMilestone(track);
+}
+
+void GameManager::Spawn() {
+    engine::VehicleSystem& vehicles = engine::VehicleSystem::Get();
+    if (engine::CarController* old = vehicles.activePlayerCar()) engine::Destroy(old->gameObject());
+    engine::Vector3 at = posSpawn ? posSpawn->position() : engine::Vector3{};
+    LoadingManager* loading = LoadingManager::Instance();
+    if (loading && loading->isIngame && loading->checkpointIndex >= 0) {
+        TrackController* tc = TrackController::Instance();
+        const int i = loading->checkpointIndex;
+        if (tc && i < static_cast<int>(tc->listCheckpoints.size()) && tc->listCheckpoints[static_cast<size_t>(i)])
+            at = tc->listCheckpoints[static_cast<size_t>(i)]->transform()->position();
+        else
+            engine::Log::Error("GameManager: checkpoint {} is not in the level's checkpoint list", i);
+    }
+    engine::CarController* car =
+        vehicles.Spawn(selectedVehicleIndex, at, engine::Quaternion::Euler(0, 90, 0), true, true, true);
+    if (!car) {
+        engine::Log::Error("GameManager: car {} is not in the car catalogue", selectedVehicleIndex);
+        return;
+    }
+    SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->spec.name, at.x, at.y, at.z));
+#ifdef STL_HAVE_DRIVE_CAMERA
+    if (driveCamera) driveCamera->SetTarget(car->body());
+#endif
+}
+
+void GameManager::DestroyCar() {
+    isGameEnd = true;
+    engine::CarController* car = playerCar();
+    if (car) {
+        car->SetCanControl(false);
+        car->Stop();
+        if (car->body()) car->body()->drag = 10;
+    }
+#ifdef STL_HAVE_DRIVE_CAMERA
+    if (driveCamera && driveCamera->windParticleSystem)
+        driveCamera->windParticleSystem->gameObject()->SetActive(false);
+#endif
+    if (car) {
+        ShowAt(fxExplosion.get(), car->transform()->position());
+        ShowAt(fxFire.get(), car->transform()->position());
+    }
+    SessionEvents::Emit("explosion");
+}
+
+void GameManager::DelayDoFunction(float delay, std::function<void()> action) {
+    Delay(delay, engine::Clock::Game, [action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+void GameManager::RestartScene() {
+    const int track = Profile().currentTrackSelected;
+    auto closed = [] {
+        if (LoadingManager* l = LoadingManager::Instance()) l->isIngame = true;
+        engine::SceneManager& scenes = engine::Engine::Current().scenes();
+        scenes.LoadScene(scenes.GetActiveScene() ? scenes.GetActiveScene()->buildIndex() : 1);
+    };
+    AdManager::Instance()->ShowInterstitialAd(closed, [] { AppEventTracker::PushEvent_Force_Ads("replay_instant", true); },
+                                              [] { AppEventTracker::PushEvent_Force_Ads("replay_instant", false); });
+    AppEventTracker::PushEvent_ClickButton(track + 1, Analytics::Feature_CLICK_BUTTON::BUTTON_NAME::_reset_click);
+}
+
+void GameManager::LoadGraphicQuality() {
+    engine::VehicleSystem::Get().SetCollisionParticles(Profile().graphicQuality != 0);
+}
+
+void GameManager::SetQuality(int index) { engine::QualitySettings::SetQualityLevel(index); }
+
+void GameManager::InitBehavior() { engine::VehicleSystem::Get().SetHandlingPreset(selectedBehaviorIndex); }
+
+void GameManager::SetMobileController(int index) {
+    if (index < 0 || index > 3) return;
+    engine::VehicleSystem::Get().SetControlScheme(index);
+}
+
+void GameManager::OnClickLoadMap(int id) {
+    for (size_t i = 0; i < arTracks.size(); ++i)
+        if (arTracks[i]) arTracks[i]->SetActive(static_cast<int>(i) == id);
+}
+
+void GameManager::Quit() { engine::Application::Quit(); }
+
+engine::CarController* GameManager::playerCar() const {
+    engine::VehicleSystem* v = engine::VehicleSystem::Find();
+    return v ? v->activePlayerCar() : nullptr;
+}
+
+}  // namespace game

@@ -1,0 +1,83 @@
+// GameManager: the manager of the game scene, which plays one level at a time.
+//
+// At its creation it puts the selected level of the selected mode into the world, spawns the selected car at the
+// spawn point (or, on a restart inside a run, at the recorded checkpoint), applies the mode's damage settings and
+// reports the level start. During the level it holds the flags that the win and lose rules share, the wreck
+// effects, and `DelayDoFunction`, the game-clock delay that level flow uses (owned by this manager, so dropped
+// with the scene and frozen while the pause popup stops game time).
+//
+// It runs before every other component of the game scene (execution order), so the level and the car exist when
+// the interface manager and the level intro start.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+
+namespace engine {
+class CarController;
+class Material;
+class PhysicMaterial;
+}  // namespace engine
+
+namespace game {
+
+class DriveCameraController;
+
+class GameManager : public engine::Component {
+    STL_COMPONENT(GameManager)
+public:
+    static engine::Ref<GameManager> Instance;
+
+    engine::Ref<engine::Transform> posSpawn;
+    std::vector<engine::Ref<engine::GameObject>> arTracks;      // level templates of Track mode, in level order
+    std::vector<engine::Ref<engine::GameObject>> arFallTracks;  // level templates of VizuRivoz mode
+    engine::Ref<engine::Transform> tfTrack;
+    engine::Ref<engine::GameObject> goOutZoneTrack;
+    engine::Ref<engine::GameObject> goOutZoneVizuRivoz;
+    bool isGameEnd = false;
+    engine::Ref<engine::GameObject> fxExplosion;
+    engine::Ref<engine::GameObject> fxFire;
+    engine::Ref<engine::GameObject> fxSmoke1;
+    engine::Ref<engine::GameObject> fxSmoke2;
+    engine::Ref<engine::GameObject> uiWarningExplosion;
+    engine::Ref<DriveCameraController> driveCamera;
+    bool isShowWin = false;
+    float timeForLastPlay = 0;  // real time since start when the level started
+    std::vector<std::shared_ptr<engine::Material>> arSkyboxMat;
+    std::shared_ptr<engine::PhysicMaterial> matVizuRivoz;
+    bool isVizuRivozWin = false;
+    int countBonus = 0;
+    int selectedVehicleIndex = 0;
+    int selectedBehaviorIndex = 0;
+
+    // The level object created by LoadMap (run-time).
+    engine::Ref<engine::GameObject> currentLevel;
+
+    int ExecutionOrder() const override { return -500; }
+    void Awake() override;  // the level start sequence
+    void OnDestroy() override;
+
+    void LoadMap();
+    void Spawn();
+    void DestroyCar();
+    void DelayDoFunction(float delay, std::function<void()> action);
+    void RestartScene();
+    void LoadGraphicQuality();
+    void SetQuality(int index);
+    void SelectVehicle(int index) { selectedVehicleIndex = index; }
+    void SetBehavior(int index) { selectedBehaviorIndex = index; }
+    void InitBehavior();
+    void SetMobileController(int index);
+    void OnClickLoadMap(int id);
+    void Quit();
+
+    // The player car of this scene, or null.
+    engine::CarController* playerCar() const;
+};
+
+}  // namespace game

@@ -1,0 +1,141 @@
+#include "game/session/hazards.h"
+
+#include <cmath>
+
+#include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/time/time.h"
+#include "engine/tween/tween.h"
+#include "game/ingame_ui/ui_manager.h"
+#include "game/session/game_manager.h"
+#include "game/session/session_events.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/vehicle_system.h"
+
+namespace game {
+
+// ---- pedestrian ----
+
+void PedestrianWalk::Start() { origin_ = transform()->localPosition(); }
+
+void PedestrianWalk::Update() {
+    if (stride <= 0 || speed <= 0) return;
+    phase_ += engine::Time::deltaTime() * speed / stride;
+    const float x = std::sin(phase_ * 6.2831853f) * stride * 0.5f;
+    transform()->set_localPosition(origin_ + engine::Vector3{x, 0, 0});
+}
+
+void EnemyController::Start() {
+    allRig.clear();
+    for (auto* rb : gameObject()->GetComponentsInChildren<engine::Rigidbody>(true)) {
+        rb->isKinematic = true;
+        allRig.push_back(rb);
+    }
+}
+
+void EnemyController::OnTriggerEnter(engine::Collider* other) {
+    if (!other || !other->gameObject()->CompareTag("Player")) return;
+    if (anim) anim->set_enabled(false);
+    float kmh = 0;
+    if (engine::VehicleSystem* v = engine::VehicleSystem::Find())
+        if (engine::CarController* car = v->activePlayerCar()) kmh = car->speedKmh();
+    const float magnitude = static_cast<float>(static_cast<int>(0.7f * kmh));
+    const engine::Vector3 dir = (transform()->position() - other->transform()->position()).normalized();
+    for (auto& r : allRig) {
+        engine::Rigidbody* rb = r.get();
+        if (!rb) continue;
+        rb->isKinematic = false;
+        rb->useGravity = true;
+        rb->AddForce(dir * magnitude, engine::ForceMode::Impulse);
+    }
+    UIManager* ui = UIManager::Instance.get();
+    if (ui && ui->textFatality && !ui->textFatality->gameObject()->activeSelf()) {
+        engine::Text* t = ui->textFatality.get();
+        t->gameObject()->SetActive(true);
+        t->richText = true;
+        engine::Tween::ToText([t] { return t->text; }, [t](const std::string& s) { t->text = s; }, "FATALITY", 0.5f)
+            .SetTarget(t);
+    }
+    if (GameManager* gm = GameManager::Instance.get()) gm->countBonus += 1;
+    SessionEvents::Emit("pedestrian", std::to_string(GameManager::Instance ? GameManager::Instance->countBonus : 0));
+}
+
+// ---- meteorite ----
+
+void MeteoriteController::Start() {
+    rb = GetComponent<engine::Rigidbody>();
+    if (rb) rb->AddForce({0, -1000, 0}, engine::ForceMode::Acceleration);
+}
+
+void MeteoriteController::OnCollisionEnter(const engine::Collision& collision) {
+    if (collision.collider && collision.collider->gameObject()->CompareTag("Player"))
+        engine::Debug::Log("Hit {}", collision.collider->name());
+    if (rb) rb->useGravity = true;
+    gameObject()->SetActive(false);
+}
+
+// ---- breakable obstacle ----
+
+void BreakableObstacle::OnCollisionEnter(const engine::Collision& collision) {
+    if (!collision.collider || !collision.collider->gameObject()->CompareTag("Vehicle")) return;
+    if (collision.relativeVelocity.magnitude() <= relativeSpeedThreshold) return;
+    gameObject()->SetActive(false);
+    if (pieceContainer) pieceContainer->SetActive(true);
+    if (sfx) sfx->Play();
+    SessionEvents::Emit("break", gameObject()->name());
+}
+
+// ---- explosion pusher ----
+
+void ExplosionController::OnCollisionEnter(const engine::Collision&) {
+    const engine::Vector3 at = transform()->position();
+    for (engine::Collider* c : engine::Physics::OverlapSphere(at, radius)) {
+        if (engine::Rigidbody* rb = c->attachedRigidbody()) rb->AddExplosionForce(power, at, radius, 3.0f);
+    }
+}
+
+// ---- fragment ----
+
+void C_Fragments::Awake() {
+    rigid = GetComponent<engine::Rigidbody>();
+    if (rigid) rigid->Sleep();
+}
+
+void C_Fragments::OnCollisionEnter(const engine::Collision& collision) {
+    if (collision.relativeVelocity.magnitude() < 0.05f || !collision.gameObject) return;
+    if (collision.gameObject->layer() == engine::LayerMask::NameToLayer("Fragment")) return;
+    if (rigid) rigid->isKinematic = false;
+}
+
+// ---- obstacle record ----
+
+void C_Obstable::Awake() {
+    if (!isSleeping) return;
+    if (auto* rb = gameObject()->GetComponentInChildren<engine::Rigidbody>(true)) rb->Sleep();
+}
+
+// ---- helpers ----
+
+void DestroyMultiObjectDelayed::Start() {
+    for (auto& t : targets)
+        if (t) engine::Destroy(t.get(), duration);
+}
+
+void ForceRigidbodySleep::Start() {
+    targetRigidbody = GetComponent<engine::Rigidbody>();
+    sleepFrameCounter = sleepFrame;
+}
+
+void ForceRigidbodySleep::FixedUpdate() {
+    if (sleepFrameCounter < 0) return;
+    if (targetRigidbody) targetRigidbody->Sleep();
+    sleepFrameCounter -= 1;
+}
+
+void DeactivateOnAwake::Awake() { gameObject()->SetActive(false); }
+
+}  // namespace game

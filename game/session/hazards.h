@@ -1,0 +1,124 @@
+// Hazards and destructibles that dress a level: pedestrians that fly off as rag dolls (and pay a bonus),
+// meteorites, obstacles that break above a relative speed, explosion pushers, frozen fragments, and small
+// helpers (delayed removal, forced sleep, deactivate at creation). VizuRivozLevelController carries the score a
+// VizuRivoz level needs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/math/vector.h"
+
+namespace engine {
+class Collider;
+class Rigidbody;
+struct Collision;
+}  // namespace engine
+
+namespace game {
+
+// The walking figure's animation: walks back and forth along its local X over `stride` metres at `speed`
+// (what the animator of a pedestrian does while it is enabled).
+class PedestrianWalk : public engine::Component {
+    STL_COMPONENT(PedestrianWalk)
+public:
+    float stride = 3;
+    float speed = 1.2f;
+    void Start() override;
+    void Update() override;
+
+private:
+    engine::Vector3 origin_;
+    float phase_ = 0;
+};
+
+class EnemyController : public engine::Component {
+    STL_COMPONENT(EnemyController)
+public:
+    engine::Ref<engine::Component> anim;  // the figure's animation (a PedestrianWalk), disabled when hit
+    std::vector<engine::Ref<engine::Rigidbody>> allRig;
+    void Start() override;
+    void OnTriggerEnter(engine::Collider* other) override;
+};
+
+class MeteoriteController : public engine::Component {
+    STL_COMPONENT(MeteoriteController)
+public:
+    engine::Ref<engine::Rigidbody> rb;
+    void Start() override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+class BreakableObstacle : public engine::Component {
+    STL_COMPONENT(BreakableObstacle)
+public:
+    float relativeSpeedThreshold = 25;
+    engine::Ref<engine::GameObject> pieceContainer;
+    engine::Ref<engine::AudioSource> sfx;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+class ExplosionController : public engine::Component {
+    STL_COMPONENT(ExplosionController)
+public:
+    float radius = 5;
+    float power = 10;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+class C_Fragments : public engine::Component {
+    STL_COMPONENT(C_Fragments)
+public:
+    engine::Ref<engine::Rigidbody> rigid;
+    bool broken = false;
+    void Awake() override;
+    void FixedUpdate() override { Checking(); }
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    void Checking() {}
+};
+
+class C_Obstable : public engine::Component {
+    STL_COMPONENT(C_Obstable)
+public:
+    std::string obstacleName = "Obstacle";
+    int points = 10;
+    bool isCrashed = false;
+    bool isSleeping = false;
+    void Awake() override;
+};
+
+class VizuRivozLevelController : public engine::Component {
+    STL_COMPONENT(VizuRivozLevelController)
+public:
+    int scoreRequire = 0;
+};
+
+class DestroyMultiObjectDelayed : public engine::Component {
+    STL_COMPONENT(DestroyMultiObjectDelayed)
+public:
+    float duration = 1;
+    std::vector<engine::Ref<engine::GameObject>> targets;
+    void Start() override;
+};
+
+class ForceRigidbodySleep : public engine::Component {
+    STL_COMPONENT(ForceRigidbodySleep)
+public:
+    engine::Ref<engine::Rigidbody> targetRigidbody;
+    int sleepFrame = 20;
+    int sleepFrameCounter = 0;
+    void Start() override;
+    void FixedUpdate() override;
+};
+
+class DeactivateOnAwake : public engine::Component {
+    STL_COMPONENT(DeactivateOnAwake)
+public:
+    void Awake() override;
+};
+
+}  // namespace game
