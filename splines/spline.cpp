@@ -17,10 +17,9 @@ constexpr int kMinSamplesPerSegment = 8;
 constexpr int kMaxSamplesPerSegment = 4096;
 // Points closer than this count as the same point.
 constexpr float kDuplicateDistance = 1e-4f;
-// Track mode: the frame is eased toward the world's vertical over about this many metres of road...
-constexpr float kLevelLength = 3.0f;
-// ...fully where the horizontal part of the direction of travel is above kLevelFull (climb below ~32 deg),
-// not at all below kLevelNone (climb above 60 deg), so loops and walls keep their twist-free frame.
+// Track mode: the road is level across (its right edge horizontal, before roll) wherever the horizontal part of
+// the direction of travel is above kLevelFull (climb below ~32 deg); below kLevelNone (climb above 60 deg: the
+// sides of a loop, a wall ride) the twist-free frame carries the road, and between the two they are blended.
 constexpr float kLevelNone = 0.5f;
 constexpr float kLevelFull = 0.85f;
 
@@ -45,6 +44,17 @@ Vector3 PerpendicularTo(const Vector3& t, const Vector3& want) {
 Vector3 RotateAbout(const Vector3& v, const Vector3& axis, float radians) {
     float c = std::cos(radians), s = std::sin(radians);
     return v * c + Vector3::Cross(axis, v) * s + axis * (Vector3::Dot(axis, v) * (1.0f - c));
+}
+
+// Direction of travel at `end`, the last of three consecutive points, on the circle through all three: the last
+// chord turned further by the angle the chord subtends at `first` (tangent-chord angle). Three points in a line
+// give the chord's direction; a hairpin is capped so the end cannot swing round.
+Vector3 CircleEndDirection(const Vector3& first, const Vector3& prev, const Vector3& end) {
+    const Vector3 chord = (end - prev).normalized();
+    const Vector3 axis = Vector3::Cross(prev - first, end - prev);
+    if (axis.sqrMagnitude() < 1e-12f * (prev - first).sqrMagnitude() * (end - prev).sqrMagnitude()) return chord;
+    const float inscribed = std::min(Vector3::Angle(prev - first, end - first) * Mathf::Deg2Rad, Mathf::PI / 3.0f);
+    return RotateAbout(chord, axis.normalized(), inscribed).normalized();
 }
 
 }  // namespace
@@ -162,6 +172,11 @@ void Spline::Bake() const {
         float t0 = knot(p0, p1), t1 = knot(p1, p2), t2 = knot(p2, p3);
         Vector3 m1 = ((p1 - p0) / t0 - (p2 - p0) / (t0 + t1) + (p2 - p1) / t1) * t1;
         Vector3 m2 = ((p2 - p1) / t1 - (p3 - p1) / (t1 + t2) + (p3 - p2) / t2) * t1;
+        // The ends of an open spline head the way the circle through the last three points does: an arc ends
+        // along the arc (not along its last chord, half a step off), and two points in line give a straight end.
+        const float chord = Vector3::Distance(p1, p2);
+        if (!hasPrev && hasNext) m1 = -CircleEndDirection(p3, p2, p1) * chord;
+        if (!hasNext && hasPrev) m2 = CircleEndDirection(p0, p1, p2) * chord;
         Segment s;
         s.a = p1 * 2.0f - p2 * 2.0f + m1 + m2;
         s.b = p1 * -3.0f + p2 * 3.0f - m1 * 2.0f - m2;
@@ -198,8 +213,8 @@ void Spline::Bake() const {
     }
     valid_ = true;
 
-    // Frames: carried along by double reflection (a rotation-minimising frame), eased toward the vertical in
-    // Track mode where the road is not steep.
+    // Frames: carried along by double reflection (a rotation-minimising frame); see LevelTrackFrames for the
+    // Track mode's levelling on top of it.
     auto tangentAt = [&](size_t k) {
         Vector3 t = CurveDerivative(samples_[k].u).normalized();
         if (t.sqrMagnitude() < 0.5f) {
@@ -226,24 +241,11 @@ void Spline::Bake() const {
             float c2 = Vector3::Dot(v2, v2);
             r = c2 > 1e-12f ? rL - v2 * (2.0f / c2 * Vector3::Dot(v2, rL)) : rL;
         }
-        r = PerpendicularTo(t1, r);
-        if (upMode_ == SplineUpMode::Track) {
-            float horizontal = std::sqrt(std::max(0.0f, 1.0f - t1.y * t1.y));
-            float strength = SmoothStep01(kLevelNone, kLevelFull, horizontal);
-            if (strength > 0.0f) {
-                Vector3 level = Vector3::ProjectOnPlane(Vector3::up(), t1);
-                if (level.sqrMagnitude() > 1e-8f) {
-                    level = level.normalized();
-                    if (Vector3::Dot(level, r) < 0.0f) level = -level;  // upside down stays upside down
-                    float w = strength * (1.0f - std::exp(-std::sqrt(c1) / kLevelLength));
-                    r = PerpendicularTo(t1, Vector3::LerpUnclamped(r, level, w));
-                }
-            }
-        }
-        up = r;
+        up = PerpendicularTo(t1, r);
         t = t1;
         samples_[k].up = up;
     }
+    if (upMode_ == SplineUpMode::Track) LevelTrackFrames(tangents);
 
     if (closed_) {
         // Spread the twist left after one lap evenly along it, so the frame meets itself at the join.
@@ -254,6 +256,66 @@ void Spline::Bake() const {
         for (size_t k = 0; k < samples_.size(); ++k)
             samples_[k].up = RotateAbout(samples_[k].up, tangents[k], angle * samples_[k].distance / length_);
         samples_.back().up = samples_.front().up;
+    }
+}
+
+// Track mode. The twist-free frame alone is smooth but drifts: a road that climbs, turns and comes down ends up
+// leaning, and a loop that drifts sideways comes out banked. So the frame is turned about the direction of
+// travel by a correction angle phi(k):
+//   - where the road is not steep, phi is exactly the angle that makes the road level across ("level" is only
+//     defined up to a half turn: the road at the top of a loop is level and upside down; each value is taken
+//     on the branch nearest the one before, so phi never jumps);
+//   - through steep stretches (where "level" means nothing) phi runs linearly, by distance, from its value where
+//     the road was last level to its value where it is level again, so the twist that a loop's sideways drift
+//     needs is spread over the whole climb instead of bunched where it levels out;
+//   - in between the two are blended by how steep the road is.
+void Spline::LevelTrackFrames(const std::vector<Vector3>& tangents) const {
+    const size_t n = samples_.size();
+    std::vector<float> strength(n), level(n, 0.0f);
+    bool haveLast = false;
+    float last = 0.0f;
+    for (size_t k = 0; k < n; ++k) {
+        const Vector3& t = tangents[k];
+        const float horizontal = std::sqrt(std::max(0.0f, 1.0f - t.y * t.y));
+        strength[k] = SmoothStep01(kLevelNone, kLevelFull, horizontal);
+        if (strength[k] <= 0.0f) continue;
+        const Vector3 target = Vector3::ProjectOnPlane(Vector3::up(), t).normalized();
+        const Vector3& rmf = samples_[k].up;
+        float phi = std::atan2(Vector3::Dot(t, Vector3::Cross(rmf, target)), Vector3::Dot(rmf, target));
+        // Same direction of "level" either way up: pick the branch (phi + m * pi) nearest the last value.
+        const float ref = haveLast ? last : 0.0f;
+        phi += Mathf::PI * std::round((ref - phi) / Mathf::PI);
+        level[k] = phi;
+        last = phi;
+        haveLast = true;
+    }
+    // Anchors: samples where the road is fully level. Steep stretches interpolate between them.
+    constexpr float kAnchor = 0.999f;
+    std::vector<float> interp(n, 0.0f);
+    std::vector<size_t> nextAnchor(n + 1, n);
+    for (size_t k = n; k-- > 0;) nextAnchor[k] = strength[k] >= kAnchor ? k : nextAnchor[k + 1];
+    long prev = -1;
+    for (size_t k = 0; k < n; ++k) {
+        if (strength[k] >= kAnchor) {
+            interp[k] = level[k];
+            prev = static_cast<long>(k);
+            continue;
+        }
+        const size_t next = nextAnchor[k];
+        const bool hasNext = next < n;
+        if (prev >= 0 && hasNext) {
+            const float d0 = samples_[static_cast<size_t>(prev)].distance, d1 = samples_[next].distance;
+            const float f = d1 > d0 ? (samples_[k].distance - d0) / (d1 - d0) : 0.0f;
+            interp[k] = level[static_cast<size_t>(prev)] + (level[next] - level[static_cast<size_t>(prev)]) * f;
+        } else if (prev >= 0) {
+            interp[k] = level[static_cast<size_t>(prev)];
+        } else if (hasNext) {
+            interp[k] = level[next];
+        }
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const float phi = strength[k] * level[k] + (1.0f - strength[k]) * interp[k];
+        if (phi != 0.0f) samples_[k].up = PerpendicularTo(tangents[k], RotateAbout(samples_[k].up, tangents[k], phi));
     }
 }
 

@@ -2,7 +2,9 @@
 //
 // Curve: a centripetal Catmull-Rom curve through every point (no cusps or self-loops between close points).
 // An open spline starts at the first point and ends at the last; a closed one also joins the last point back
-// to the first. Consecutive duplicate points are ignored.
+// to the first. Consecutive duplicate points are ignored. An open spline's ends head the way the circle through
+// its last three points does, so an arc of evenly placed points ends along the arc and a piece that should end
+// straight (to join the next piece without a kink) ends with two points in line with the one before them.
 //
 // Distances: everything is addressed by distance along the curve (arc length) from the first point, so equal
 // steps of distance are equal steps along the road, however unevenly the points were placed. On an open spline
@@ -13,11 +15,13 @@
 // where the wheels stand), a `right` (across the road) and the rotation that turns +Z onto tangent and +Y onto
 // up. The up vector is carried along the curve without twisting (a rotation-minimising frame), so it stays
 // continuous through vertical loops: at the top of a loop the road's up points down. In the default
-// `SplineUpMode::Track`, wherever the road is not steep (less than about 30 degrees of climb) the frame is also
-// eased back toward the world's vertical, so a road that climbs, turns and comes down again ends level instead
-// of keeping the sideways tilt a pure twist-free frame would build up. `SplineUpMode::Minimising` skips that
-// easing (for pieces such as free-floating tubes). On a closed spline the twist left over after one lap is
-// spread evenly along the lap, so the frame meets itself at the join.
+// `SplineUpMode::Track`, wherever the road is not steep (less than about 30 degrees of climb) the road is kept
+// exactly level across (right edge horizontal before roll, upside down at the top of a loop), so a road that
+// climbs, turns and comes down again ends level instead of keeping the sideways tilt a pure twist-free frame
+// would build up; through steep stretches the twist needed to get from one level stretch to the next is spread
+// evenly. `SplineUpMode::Minimising` is the twist-free frame alone (for pieces such as free-floating tubes; note
+// that a loop which drifts sideways comes out of it banked). On a closed spline the twist left over after one
+// lap is spread evenly along the lap, so the frame meets itself at the join.
 //
 // Roll: each point has a designer roll in degrees about the direction of travel, interpolated smoothly between
 // points and added on top of the frame: banked turns, corkscrews. Positive roll lifts the right edge of the
@@ -109,6 +113,7 @@ private:
 
     void Touch();
     void Bake() const;
+    void LevelTrackFrames(const std::vector<Vector3>& tangents) const;
     Vector3 CurvePosition(float u) const;
     Vector3 CurveDerivative(float u) const;
     float CurveRoll(float u) const;

@@ -18,6 +18,9 @@ void Require(bool ok, const char* what, const char* setting, float value, const 
 
 bool Finite(float v) { return std::isfinite(v); }
 
+// Automatic strips across a driving surface are at most this wide (metres).
+constexpr float kAutoStripWidth = 2.0f;
+
 // Signed area of a closed 2D polygon (x right, y up): positive when it runs counter-clockwise.
 float SignedArea(const std::vector<Vector2>& p) {
     float a = 0;
@@ -103,20 +106,35 @@ std::shared_ptr<Mesh> MakeRoadSlice(const RoadSliceSettings& s) {
     Require(Finite(s.wallThickness) && s.wallThickness >= 0, what, "wallThickness", s.wallThickness, "zero or more");
     Require(s.wallHeight == 0 || s.wallThickness > 0, what, "wallThickness", s.wallThickness,
             "positive when there are walls");
+    Require(s.surfaceStrips >= 0 && s.surfaceStrips <= 256, what, "surfaceStrips", static_cast<float>(s.surfaceStrips),
+            "between 0 (automatic) and 256");
 
     const float hw = s.width * 0.5f, t = s.wallThickness, h = s.wallHeight, d = s.thickness;
+    // The driving surface runs from (hw, 0) to (-hw, 0) in the outline, split into strips: a road that banks
+    // or twists is then followed closely under every wheel instead of by one wide quad bent across its diagonal.
+    const int strips = s.surfaceStrips > 0 ? s.surfaceStrips
+                                           : std::max(1, static_cast<int>(std::ceil(s.width / kAutoStripWidth)));
+    std::vector<Vector2> surface;
+    for (int i = 0; i <= strips; ++i)
+        surface.push_back({hw - s.width * static_cast<float>(i) / static_cast<float>(strips), 0.0f});
     std::vector<Vector2> poly;
-    size_t topEdge;
+    size_t firstTop;
     if (h > 0) {
-        poly = {{-hw - t, -d}, {hw + t, -d}, {hw + t, h}, {hw, h}, {hw, 0}, {-hw, 0}, {-hw, h}, {-hw - t, h}};
-        topEdge = 4;
+        poly = {{-hw - t, -d}, {hw + t, -d}, {hw + t, h}, {hw, h}};
+        firstTop = poly.size();
+        poly.insert(poly.end(), surface.begin(), surface.end());
+        poly.insert(poly.end(), {{-hw, h}, {-hw - t, h}});
     } else {
-        poly = {{-hw, -d}, {hw, -d}, {hw, 0}, {-hw, 0}};
-        topEdge = 2;
+        poly = {{-hw, -d}, {hw, -d}};
+        firstTop = poly.size();
+        poly.insert(poly.end(), surface.begin(), surface.end());
     }
+    const size_t lastTop = firstTop + static_cast<size_t>(strips) - 1;
     auto m = std::make_shared<Mesh>(h > 0 ? "RoadSlice" : "PlatformSlice");
     m->submeshes.assign(2, {});
-    ExtrudeFlat(*m, poly, s.length, [&](size_t e) { return e == topEdge ? 0 : 1; });
+    ExtrudeFlat(*m, poly, s.length, [&](size_t e) { return e >= firstTop && e <= lastTop ? 0 : 1; });
+    // U runs 0..1 across the whole driving surface, left to right, whatever the strips.
+    for (uint32_t i : m->submeshes[0]) m->uv[i].x = (m->vertices[i].x + hw) / s.width;
     m->RecalculateBounds();
     return m;
 }
@@ -163,6 +181,9 @@ std::vector<SplinePoint> MakeRampPoints(const RampSettings& s) {
     Require(s.points >= 2, what, "points", static_cast<float>(s.points), "at least 2");
     std::vector<SplinePoint> out;
     out.push_back({Vector3(0, 0, 0), 0.0f});
+    // A point one rise step before the foot keeps the lead-in flat: the curve only starts to bend up there.
+    const float step = s.length / static_cast<float>(s.points);
+    if (s.leadIn > step * 1.5f) out.push_back({Vector3(0, 0, s.leadIn - step), 0.0f});
     if (s.leadIn > 0) out.push_back({Vector3(0, 0, s.leadIn), 0.0f});
     for (int j = 1; j <= s.points; ++j) {
         float f = static_cast<float>(j) / static_cast<float>(s.points);
@@ -179,8 +200,12 @@ std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& s) {
     Require(Finite(s.exitLength) && s.exitLength >= 0, what, "exitLength", s.exitLength, "zero or more");
     Require(s.pointsPerLoop >= 8, what, "pointsPerLoop", static_cast<float>(s.pointsPerLoop), "at least 8");
     std::vector<SplinePoint> out;
-    if (s.entryLength > 0) out.push_back({Vector3(0, 0, -s.entryLength), 0.0f});
     const int n = s.pointsPerLoop;
+    // The straights get a point one loop step from the loop (when they are long enough), so they stay straight
+    // up to there and the piece's ends head exactly along them.
+    const float step = 2.0f * Mathf::PI * s.radius / static_cast<float>(n);
+    if (s.entryLength > 0) out.push_back({Vector3(0, 0, -s.entryLength), 0.0f});
+    if (s.entryLength > step * 1.5f) out.push_back({Vector3(0, 0, -step), 0.0f});
     for (int i = 0; i <= n; ++i) {
         float f = static_cast<float>(i) / static_cast<float>(n);
         float a = 2.0f * Mathf::PI * f;
@@ -189,6 +214,7 @@ std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& s) {
         float z = i == n ? 0.0f : s.radius * std::sin(a);
         out.push_back({Vector3(s.sideOffset * drift, y, z), 0.0f});
     }
+    if (s.exitLength > step * 1.5f) out.push_back({Vector3(s.sideOffset, 0, step), 0.0f});
     if (s.exitLength > 0) out.push_back({Vector3(s.sideOffset, 0, s.exitLength), 0.0f});
     return out;
 }

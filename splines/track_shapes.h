@@ -28,6 +28,7 @@ struct RoadSliceSettings {
     float wallThickness = 0.5f;  // each wall stands outside the driving surface
     float thickness = 0.5f;      // slab under the surface
     float length = 1.0f;         // along Z (one segment before the generator stretches it)
+    int surfaceStrips = 0;       // strips across the driving surface; 0: automatic, none wider than 2 m
 };
 
 struct TubeSliceSettings {
@@ -38,7 +39,9 @@ struct TubeSliceSettings {
 };
 
 // A flat road with a wall on each side (walls optional: wallHeight 0). Flat shaded: every face of the profile
-// has its own vertices (4 per face). U runs 0..1 across each face (left to right across the road surface).
+// has its own vertices (4 per face); the driving surface is split into strips across, so that a banked or
+// twisting road stays true under the wheels. U runs 0..1 across each face, and across the whole driving surface
+// from its left edge to its right.
 std::shared_ptr<Mesh> MakeRoadSlice(const RoadSliceSettings& settings = {});
 // A wide flat slab: a road without walls.
 std::shared_ptr<Mesh> MakePlatformSlice(float width, float thickness, float length = 1.0f);

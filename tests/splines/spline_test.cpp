@@ -75,9 +75,10 @@ TEST(Spline, ClosedCircleKeepsItsRadiusAndWraps) {
         Vector3 radial = Vector3(smp.position.x, 0, smp.position.z);
         EXPECT_NEAR(radial.magnitude(), r, 0.005f * r) << what;
         EXPECT_NEAR(smp.position.y, 0.0f, 1e-4f) << what;
-        // Counter-clockwise seen from above (x toward z), perpendicular to the radius.
-        EXPECT_NEAR(Vector3::Dot(smp.tangent, radial.normalized()), 0.0f, 0.01f) << what;
-        EXPECT_GT(Vector3::Cross(radial, smp.tangent).y, 0.0f) << what;
+        // The points run from +x toward +z: counter-clockwise seen from above, a left-hand bend. Left-handed, the
+        // direction of travel is Cross(outward, up), and the road's right points out of the bend.
+        ExpectVecNear(smp.tangent, Vector3::Cross(radial.normalized(), Vector3::up()), 0.015f, what + " tangent");
+        ExpectVecNear(smp.right, radial.normalized(), 0.015f, what + " right points outward");
         ExpectVecNear(smp.up, Vector3::up(), 1e-3f, what);
         ExpectFrame(smp, what);
     }
@@ -94,21 +95,34 @@ TEST(Spline, UpStaysContinuousThroughAVerticalLoopAndPointsDownAtTheTop) {
         std::string m = mode == SplineUpMode::Track ? "Track" : "Minimising";
         Spline s(MakeLoopPoints(loop), false, mode);
         ASSERT_TRUE(s.IsValid()) << m;
+        const float step = 0.25f;
         SplineSample prev = s.Evaluate(0);
         SplineSample top = prev;
-        for (float d = 0.25f; d <= s.length(); d += 0.25f) {
+        float worstTwist = 0.0f;
+        for (float d = step; d <= s.length(); d += step) {
             SplineSample smp = s.Evaluate(d);
             std::string what = m + " d=" + std::to_string(d);
-            EXPECT_GT(Vector3::Dot(prev.up, smp.up), 0.9f) << what;
-            EXPECT_GT(Vector3::Dot(prev.tangent, smp.tangent), 0.9f) << what;
+            // 0.25 m on a 12 m loop turns the road by about 1.2 degrees; allow a few times that, no jumps.
+            EXPECT_GT(Vector3::Dot(prev.up, smp.up), 0.998f) << what;
+            EXPECT_GT(Vector3::Dot(prev.tangent, smp.tangent), 0.998f) << what;
             ExpectFrame(smp, what);
+            // Twist: how far up turns about the direction of travel (degrees per metre).
+            const Vector3 across = (prev.right + smp.right).normalized();
+            worstTwist = std::max(worstTwist, std::abs(Vector3::Dot(smp.up - prev.up, across)) / step * Mathf::Rad2Deg);
             if (smp.position.y > top.position.y) top = smp;
             prev = smp;
         }
         EXPECT_NEAR(top.position.y, 2.0f * loop.radius, 0.05f * loop.radius) << m;
-        EXPECT_LT(top.up.y, -0.95f) << m << ": upside down at the top";
         EXPECT_GT(s.GetUp(0).y, 0.999f) << m;
-        if (mode == SplineUpMode::Track) EXPECT_GT(s.GetUp(s.length()).y, 0.999f) << "level again after the loop";
+        if (mode == SplineUpMode::Track) {
+            EXPECT_LT(top.up.y, -0.95f) << "upside down and level at the top";
+            EXPECT_GT(s.GetUp(s.length()).y, 0.999f) << "level again after the loop";
+            EXPECT_LT(worstTwist, 6.0f) << "levelling eases in";
+        } else {
+            // Twist-free: the sideways drift of the loop leaves the top leaning, but never sideways up.
+            EXPECT_LT(worstTwist, 0.05f);
+            EXPECT_LT(top.up.y, -0.7f) << "upside down at the top";
+        }
     }
 }
 
@@ -119,10 +133,18 @@ TEST(Spline, TrackModeComesBackLevelAfterClimbingWhileTurning) {
                                     {{125, 0, 55}}};
     Spline minimising(pts, false, SplineUpMode::Minimising);
     Spline track(pts, false, SplineUpMode::Track);
-    const float endUpMinimising = minimising.GetUp(minimising.length()).y;
-    ASSERT_LT(endUpMinimising, 0.995f) << "the fixture should build up a visible lean without levelling";
-    EXPECT_GT(track.GetUp(track.length()).y, 0.9995f);
-    for (float d = 0; d <= track.length(); d += 0.5f) ExpectFrame(track.Evaluate(d), "d=" + std::to_string(d));
+    // Level across means the road's right edge is horizontal.
+    const float leanMinimising = minimising.GetRight(minimising.length()).y;
+    ASSERT_GT(std::abs(leanMinimising), 0.05f) << "the fixture should build up a visible lean without levelling";
+    for (float d = 0; d <= track.length(); d += 0.5f) {
+        SplineSample smp = track.Evaluate(d);
+        ExpectFrame(smp, "d=" + std::to_string(d));
+        if (std::abs(smp.tangent.y) < 0.5f) {
+            EXPECT_NEAR(smp.right.y, 0.0f, 1e-3f) << "level across, d=" << d;
+        }
+        EXPECT_GT(smp.up.y, 0.5f) << "upright, d=" << d;
+    }
+    EXPECT_NEAR(track.GetRight(track.length()).y, 0.0f, 1e-4f);
 }
 
 TEST(Spline, RollBanksTheRoadSmoothlyAndLiftsTheRightEdgeWhenPositive) {

@@ -2,6 +2,7 @@
 // have the shape their names promise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -30,6 +31,12 @@ void ExpectWindingMatchesNormals(const Mesh& m, const std::string& what) {
     }
 }
 
+void ExpectVecNear(const Vector3& a, const Vector3& b, float tol, const std::string& what) {
+    EXPECT_NEAR(a.x, b.x, tol) << what;
+    EXPECT_NEAR(a.y, b.y, tol) << what;
+    EXPECT_NEAR(a.z, b.z, tol) << what;
+}
+
 }  // namespace
 
 TEST(TrackShapes, RoadSliceHasItsSurfaceOnTheSplineAndWallsOutside) {
@@ -42,24 +49,33 @@ TEST(TrackShapes, RoadSliceHasItsSurfaceOnTheSplineAndWallsOutside) {
     auto m = MakeRoadSlice(s);
     ExpectWindingMatchesNormals(*m, "road");
     ASSERT_EQ(m->subMeshCount(), 2);
-    // Driving surface: y = 0 across the full width, facing up, U 0..1 from left to right.
+    // Driving surface: y = 0 across the full width in strips no wider than 2 m, facing up, U 0..1 from left to
+    // right across the whole road.
     const auto& top = m->GetTriangles(0);
-    ASSERT_EQ(top.size(), 6u);
+    ASSERT_EQ(top.size(), 4u * 6u);
+    float minX = 1e9f, maxX = -1e9f;
     for (uint32_t i : top) {
         EXPECT_EQ(m->vertices[i].y, 0.0f);
-        EXPECT_EQ(std::abs(m->vertices[i].x), 4.0f);
+        EXPECT_LE(std::abs(m->vertices[i].x), 4.0f + 1e-6f);
+        minX = std::min(minX, m->vertices[i].x);
+        maxX = std::max(maxX, m->vertices[i].x);
         EXPECT_EQ(m->normals[i], Vector3::up());
-        EXPECT_EQ(m->uv[i].x, m->vertices[i].x > 0 ? 1.0f : 0.0f);
+        EXPECT_NEAR(m->uv[i].x, (m->vertices[i].x + 4.0f) / 8.0f, 1e-6f);
     }
+    EXPECT_EQ(minX, -4.0f);
+    EXPECT_EQ(maxX, 4.0f);
     m->RecalculateBounds();
-    EXPECT_EQ(m->bounds().min(), Vector3(-4.4f, -0.6f, 0));
-    EXPECT_EQ(m->bounds().max(), Vector3(4.4f, 1.5f, 2));
+    ExpectVecNear(m->bounds().min(), Vector3(-4.4f, -0.6f, 0), 1e-5f, "bounds min");
+    ExpectVecNear(m->bounds().max(), Vector3(4.4f, 1.5f, 2), 1e-5f, "bounds max");
+
+    s.surfaceStrips = 1;
+    EXPECT_EQ(MakeRoadSlice(s)->GetTriangles(0).size(), 6u) << "strips as asked";
 
     auto platform = MakePlatformSlice(30, 1);
     ExpectWindingMatchesNormals(*platform, "platform");
     platform->RecalculateBounds();
-    EXPECT_EQ(platform->bounds().max(), Vector3(15, 0, 1));
-    EXPECT_EQ(platform->vertices.size(), 16u) << "four faces, four vertices each";
+    ExpectVecNear(platform->bounds().max(), Vector3(15, 0, 1), 1e-5f, "platform bounds max");
+    EXPECT_EQ(platform->vertices.size(), (15u + 3u) * 4u) << "15 surface strips and three sides, four vertices each";
 }
 
 TEST(TrackShapes, TubeSliceIsARingAroundTheDrivingLine) {

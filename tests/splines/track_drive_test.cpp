@@ -1,0 +1,97 @@
+// A real car on generated track: a road piece with walls, built by the mesh generator along a loop spline, with
+// its collider made from the generated mesh. The car drives up the approach, round the loop upside down and out
+// along the exit, steered only by following the spline, as the game's autopilot does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "splines/track_piece.h"
+#include "support/test_engine.h"
+#include "vehicle/car_controller.h"
+#include "vehicle/vehicle_system.h"
+
+using namespace engine;
+
+namespace {
+
+class TrackDrive : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        PhysicsWorld::Ensure();
+        auto loaded = VehicleSystem::Get().LoadCatalogue((testing_support::SourceDir() / "content" / "cars").string());
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+    }
+};
+
+}  // namespace
+
+TEST_F(TrackDrive, ACarDrivesRoundAGeneratedLoopAndOutAlongTheExit) {
+    LoopSettings loop;
+    loop.radius = 10;
+    loop.sideOffset = 14;
+    loop.entryLength = 220;
+    loop.exitLength = 80;
+    GameObject* piece = GameObject::Create("LoopPiece");
+    TrackPieceSettings settings;
+    settings.kind = TrackPieceKind::Loop;  // the default road: 10 m wide, 1 m walls
+    settings.segmentLength = 0.5f;         // the loop is smooth under the wheels
+    MeshGenerator* gen = AddTrackPiece(*piece, MakeLoopPoints(loop), settings);
+    ASSERT_TRUE(gen->built()) << gen->lastError();
+    ASSERT_NE(piece->GetComponent<MeshCollider>(), nullptr);
+    auto* spline = piece->GetComponent<SplineComponent>();
+
+    const Spline& sp = spline->spline;
+    const float loopStart = loop.entryLength;
+    const float loopEnd = sp.length() - loop.exitLength;
+    const SplineSample start = sp.Evaluate(8.0f);
+    CarController* car = VehicleSystem::Get().Spawn(0, start.position + start.up * 0.3f, start.rotation);
+    ASSERT_NE(car, nullptr);
+    for (int i = 0; i < 60; ++i) Frames(1);
+
+    // Follow the spline: steer toward a point a little ahead on it, in the car's own frame.
+    float along = 8.0f, topY = -1e9f, upAtTop = 1.0f, worstOffCentre = 0.0f, entrySpeed = -1.0f;
+    int airborneInLoop = 0, loopFrames = 0;
+    bool out = false;
+    for (int frame = 0; frame < 60 * 40 && !out; ++frame) {
+        const Vector3 p = car->transform()->position();
+        along = sp.FindNearestDistance(p, along, 15.0f);
+        const SplineSample here = sp.Evaluate(along);
+        const Vector3 target = sp.GetPosition(along + 8.0f);
+        const Vector3 local = car->transform()->InverseTransformPoint(target);
+        const float steer = std::clamp(std::atan2(local.x, local.z) * 2.0f, -1.0f, 1.0f);
+        car->SetInputs({1, 0, steer, 0});
+        Frames(1);
+
+        if (entrySpeed < 0 && along >= loopStart) entrySpeed = car->speedKmh();
+        if (along > loopStart && along < loopEnd) {
+            ++loopFrames;
+            if (car->groundedWheelCount() == 0) ++airborneInLoop;
+            worstOffCentre = std::max(worstOffCentre, std::abs(Vector3::Dot(p - here.position, here.right)));
+        }
+        if (p.y > topY) {
+            topY = p.y;
+            upAtTop = car->transform()->up().y;
+        }
+        out = along > loopEnd + 40.0f;
+    }
+    std::printf("[ measured ] generated loop R=%.0f: entry %.0f km/h, top y %.2f (up.y %.2f), worst off centre "
+                "%.2f m, airborne frames in the loop %d of %d, exit %.0f km/h\n",
+                loop.radius, entrySpeed, topY, upAtTop, worstOffCentre, airborneInLoop, loopFrames, car->speedKmh());
+    ASSERT_TRUE(out) << "drove out along the exit (got to " << along << " of " << sp.length() << " m)";
+    EXPECT_GT(topY, 2.0f * loop.radius - 1.5f) << "went over the top";
+    EXPECT_LT(upAtTop, -0.9f) << "upside down at the top";
+    EXPECT_LE(airborneInLoop, 3) << "the wheels stayed on the road";
+    EXPECT_LT(worstOffCentre, 4.0f) << "stayed between the walls";
+    const SplineSample here = sp.Evaluate(along);
+    EXPECT_LT(std::abs(Vector3::Dot(car->transform()->position() - here.position, here.up)), 1.5f) << "on the road";
+    EXPECT_GT(car->transform()->up().y, 0.95f);
+    EXPECT_EQ(car->groundedWheelCount(), 4);
+    EXPECT_GT(car->speedKmh(), 50.0f);
+}
