@@ -4,9 +4,11 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <array>
 #include <cstdint>
@@ -91,7 +93,8 @@ struct ColliderState {
     int childIndex = -1;                            // in the owner's compound (solid colliders)
     btTransform inBody = btTransform::getIdentity();  // shape pose relative to the owner body's origin pose
 
-    // Own Bullet object: static colliders and every trigger.
+    // Own Bullet object: static colliders, and every trigger (a pair-caching ghost: the broadphase keeps the
+    // list of what its box overlaps, so a step looks only at those candidates).
     std::unique_ptr<btCollisionObject> object;
     bool inWorld = false;
     int group = 0, mask = 0;
@@ -174,6 +177,7 @@ struct WorldImpl {
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btGhostPairCallback> ghostPairs;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     FilterCallback filter;
@@ -202,6 +206,7 @@ struct WorldImpl {
 
     std::vector<PairEntry> touching;   // solid pairs, sorted, after the last step
     std::vector<PairEntry> overlaps;   // trigger pairs (a = trigger), sorted
+    std::vector<PairEntry> scratchSolid, scratchTrig, scratchTouch;
     std::unordered_map<const Mesh*, std::weak_ptr<MeshShapeData>> meshCache;
 
     // Registration (from the components).
@@ -231,10 +236,12 @@ struct WorldImpl {
     void RecordVersions(BodyState& bs);
     void UpdateAttachedTriggers(BodyState& bs);
     void ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntry>& trig);
+    void ScanTriggers(std::vector<PairEntry>& trig);
     void DeliverStepEvents(const std::vector<PairEntry>& solid, const std::vector<PairEntry>& trig);
     void DropPairsOf(ColliderState* cs, bool deliverExits);
     std::shared_ptr<MeshShapeData> MeshData(const std::shared_ptr<Mesh>& mesh);
     void RefreshFriction();
+    void WakeTouching(ColliderState& cs);
 
     // Collider of a Bullet object for a shape index reported by Bullet (compound child / triangle).
     static ColliderState* ColliderFor(const btCollisionObject* o, int index);

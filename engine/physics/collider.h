@@ -84,6 +84,8 @@ private:
     physics_detail::ColliderState* state_ = nullptr;
 };
 
+// Box edges and corners are rounded by Bullet's collision margin (4 cm, less for boxes thinner than 40 cm), so
+// a ray or sweep that grazes an edge meets it up to a couple of centimetres late; faces are exact.
 class BoxCollider : public Collider {
     STL_COMPONENT(BoxCollider)
 public:

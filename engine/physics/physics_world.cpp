@@ -55,10 +55,14 @@ std::vector<Ref<Component>> Receivers(Collider* c) {
     if (!c) return out;
     GameObject* go = c->gameObject();
     AppendReceivers(go, out);
-    if (ColliderState* cs = c->physicsState(); cs && cs->owner && cs->owner->rb) {
-        GameObject* bodyGo = cs->owner->rb->gameObject();
-        if (bodyGo != go) AppendReceivers(bodyGo, out);
+    GameObject* bodyGo = nullptr;
+    if (ColliderState* cs = c->physicsState()) {
+        if (cs->owner && cs->owner->rb) bodyGo = cs->owner->rb->gameObject();
+    } else if (go) {
+        // The collider is leaving the world (disabled or destroyed): its exits still reach the body's object.
+        if (Rigidbody* rb = go->GetComponentInParent<Rigidbody>()) bodyGo = rb->gameObject();
     }
+    if (bodyGo && bodyGo != go) AppendReceivers(bodyGo, out);
     return out;
 }
 
@@ -136,13 +140,62 @@ void ApplyMaterial(btManifoldPoint& cp, const btCollisionObject* o0, const btCol
 }
 }  // namespace
 
-bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int /*part0*/, int index0,
+namespace {
+bool IsTriangleMesh(const btCollisionObjectWrapper* w) {
+    if (w->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return false;
+    const int root = w->getCollisionObject()->getCollisionShape()->getShapeType();
+    return root == TRIANGLE_MESH_SHAPE_PROXYTYPE || root == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE;
+}
+
+// A contact whose normal is (now) the triangle's own normal measures its depth to the triangle's plane. The
+// narrow phase measured it along its first normal, which near a seam can be far deeper than the surface is.
+// Mesh on side B.
+void ResetFaceDepth(btManifoldPoint& cp, const btCollisionObjectWrapper* mesh) {
+    const auto* tri = static_cast<const btTriangleShape*>(mesh->getCollisionShape());
+    const btTransform& t = mesh->getWorldTransform();
+    btVector3 n = t.getBasis() * (tri->m_vertices1[1] - tri->m_vertices1[0]).cross(tri->m_vertices1[2] - tri->m_vertices1[0]);
+    if (n.length2() < 1e-12f) return;
+    n.normalize();
+    if (n.dot(cp.m_normalWorldOnB) < 0.9999f) return;
+    const btVector3 pA = cp.m_positionWorldOnA;
+    cp.m_distance1 = n.dot(pA - t * tri->m_vertices1[0]);
+    cp.m_positionWorldOnB = pA - cp.m_normalWorldOnB * cp.m_distance1;
+    cp.m_localPointB = t.invXform(cp.m_positionWorldOnB);
+}
+
+// Bullet's edge smoothing expects the mesh to be the point's side B. Which side a mesh lands on depends on the
+// broadphase's pair order (the older proxy is side A), so a mesh on side A is smoothed on a mirrored copy of
+// the point and the result mirrored back.
+void SmoothMeshEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* mesh, const btCollisionObjectWrapper* other,
+                    int part, int index, bool meshIsA) {
+    if (!meshIsA) {
+        btAdjustInternalEdgeContacts(cp, mesh, other, part, index);
+        ResetFaceDepth(cp, mesh);
+        return;
+    }
+    btManifoldPoint m = cp;
+    m.m_localPointB = cp.m_localPointA;
+    m.m_localPointA = cp.m_localPointB;
+    m.m_positionWorldOnB = cp.m_positionWorldOnA;
+    m.m_positionWorldOnA = cp.m_positionWorldOnB;
+    m.m_normalWorldOnB = -cp.m_normalWorldOnB;
+    btAdjustInternalEdgeContacts(m, mesh, other, part, index);
+    ResetFaceDepth(m, mesh);
+    cp.m_normalWorldOnB = -m.m_normalWorldOnB;
+    cp.m_distance1 = m.m_distance1;
+    cp.m_positionWorldOnA = m.m_positionWorldOnB;
+    cp.m_localPointA = m.m_localPointB;
+}
+}  // namespace
+
+bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                           const btCollisionObjectWrapper* w1, int part1, int index1) {
-    // Smooth internal mesh edges. Bullet puts the triangle mesh second in convex-versus-mesh manifolds.
-    const btCollisionShape* root1 = w1->getCollisionObject()->getCollisionShape();
-    if (!getenv("EXP_NOEDGE") && root1 && (root1->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE ||
-                  root1->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE))
-        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    // Smooth internal mesh edges: a contact on the seam between two triangles takes the surface's normal, so a
+    // wheel or a box sliding over a track piece does not catch on the seams.
+    if (IsTriangleMesh(w1))
+        SmoothMeshEdge(cp, w1, w0, part1, index1, false);
+    else if (IsTriangleMesh(w0))
+        SmoothMeshEdge(cp, w0, w1, part0, index0, true);
     const btCollisionObject* o0 = w0->getCollisionObject();
     const btCollisionObject* o1 = w1->getCollisionObject();
     if (IsOurs(o0) && IsOurs(o1)) {
@@ -157,15 +210,18 @@ bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w
 
 WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
-    if (getenv("EXP_MULTI")) config->setConvexConvexMultipointIterations(3, 3);
+    // A box or hull lying flat on a triangle gets a full set of contact points in its first step (not one
+    // per step), so it settles at once instead of rocking and creeping on the mesh.
+    config->setConvexConvexMultipointIterations(3, 3);
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     broadphase = std::make_unique<btDbvtBroadphase>();
+    ghostPairs = std::make_unique<btGhostPairCallback>();
+    broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(ghostPairs.get());
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravity));
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
-    if (getenv("EXP_SAT")) world->getDispatchInfo().m_enableSatConvex = true;
     collideMask.fill(0xFFFFFFFFu);
 }
 
@@ -339,7 +395,12 @@ void WorldImpl::RemoveOwnObject(ColliderState& cs) {
 }
 
 void WorldImpl::AddOwnObject(ColliderState& cs) {
-    if (!cs.object) cs.object = std::make_unique<btCollisionObject>();
+    if (!cs.object) {
+        if (cs.isTrigger)
+            cs.object = std::make_unique<btPairCachingGhostObject>();
+        else
+            cs.object = std::make_unique<btCollisionObject>();
+    }
     btCollisionObject* o = cs.object.get();
     o->setCollisionShape(cs.shape);
     o->setUserPointer(&cs);
@@ -443,6 +504,7 @@ void WorldImpl::Sync() {
         if (!(mv == cs.material)) {
             cs.material = mv;
             RefreshFriction();  // existing contacts take the new values too
+            WakeTouching(cs);   // a body resting on the old material must feel the new one
         }
 
         const bool ownObject = !cs.owner || cs.isTrigger;
@@ -791,12 +853,21 @@ void WorldImpl::Step(float dt) {
                     bs->body->applyCentralForce(bs->stepForce);
                     bs->body->applyTorque(bs->stepTorque);
                 }
+        for (size_t i = 0; i < hooks.size(); ++i)
+            if (hooks[i].pre && hooks[i].fn) {
+                auto fn = hooks[i].fn;  // a hook may add or remove hooks
+                fn(sub);
+            }
         // Drag: the velocity after the step's forces is multiplied by 1 / (1 + drag * dt). Bullet adds the
         // forces (and gravity) during the step, so the factor is applied here the way that comes out equal.
+        // It runs after the pre-step hooks, so their forces are damped too and a drag they set (the brake
+        // drag of a car's wheel-force step) acts in this very sub-step.
         for (auto& up : bodies) {
             BodyState& bs = *up;
             btRigidBody* b = bs.body.get();
-            if (!b || bs.kinematic || !b->isActive()) continue;
+            if (!b || bs.kinematic || !b->isActive() || !bs.rb) continue;
+            bs.drag = bs.rb->drag;
+            bs.angularDrag = bs.rb->angularDrag;
             if (bs.drag > 0) {
                 btVector3 a = b->getTotalForce() * b->getInvMass();
                 if (bs.useGravity) a += b->getGravity() * b->getLinearFactor();
@@ -809,11 +880,6 @@ void WorldImpl::Step(float dt) {
                 b->setAngularVelocity((b->getAngularVelocity() + alpha * sub) * f - alpha * sub);
             }
         }
-        for (size_t i = 0; i < hooks.size(); ++i)
-            if (hooks[i].pre && hooks[i].fn) {
-                auto fn = hooks[i].fn;  // a hook may add or remove hooks
-                fn(sub);
-            }
         world->stepSimulation(sub, 0);
         for (size_t i = 0; i < hooks.size(); ++i)
             if (!hooks[i].pre && hooks[i].fn) {
@@ -838,9 +904,11 @@ void WorldImpl::Step(float dt) {
         bs.hasMovePos = bs.hasMoveRot = false;
     }
 
-    std::vector<PairEntry> solid, trig;
-    ScanContacts(solid, trig);
-    DeliverStepEvents(solid, trig);
+    // Scratch lists kept between steps (no allocation per step once they have grown).
+    scratchSolid.clear();
+    scratchTrig.clear();
+    ScanContacts(scratchSolid, scratchTrig);
+    DeliverStepEvents(scratchSolid, scratchTrig);
 }
 
 void WorldImpl::PreUpdate() {
@@ -860,6 +928,23 @@ void WorldImpl::PreUpdate() {
 }
 
 // ---- contacts -----------------------------------------------------------------------------------------------------
+
+void WorldImpl::WakeTouching(ColliderState& cs) {
+    const btCollisionObject* own = cs.object ? cs.object.get() : nullptr;
+    const btCollisionObject* body = cs.owner && cs.owner->body ? cs.owner->body.get() : nullptr;
+    if (cs.owner && cs.owner->body && !cs.isTrigger) cs.owner->body->activate(true);
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        if (m->getNumContacts() == 0) continue;
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        const btCollisionObject* other = (o0 == own || o0 == body) ? o1 : (o1 == own || o1 == body) ? o0 : nullptr;
+        if (!other) continue;
+        if (btRigidBody* rb = const_cast<btRigidBody*>(btRigidBody::upcast(other)); rb && !rb->isStaticOrKinematicObject())
+            rb->activate(true);
+    }
+}
 
 void WorldImpl::RefreshFriction() {
     const int n = dispatcher->getNumManifolds();
@@ -886,26 +971,23 @@ void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntr
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         if (!IsOurs(o0) || !IsOurs(o1)) continue;
-        const bool t0 = IsTriggerClass(o0->getUserIndex()), t1 = IsTriggerClass(o1->getUserIndex());
+        if (IsTriggerClass(o0->getUserIndex()) || IsTriggerClass(o1->getUserIndex())) continue;  // ScanTriggers
         ColliderState* lastA = nullptr;
         ColliderState* lastB = nullptr;
         for (int j = 0; j < nc; ++j) {
             btManifoldPoint& pt = m->getContactPoint(j);
-            const bool overlap = pt.getDistance() < 0.0f;
-            if (t0 || t1) {
-                if (!overlap) continue;
-            } else if (!overlap && pt.getDistance() > 0.001f && pt.getAppliedImpulse() <= 0.0f) {
-                continue;
-            }
             ColliderState* c0 = ColliderFor(o0, pt.m_index0);
             ColliderState* c1 = ColliderFor(o1, pt.m_index1);
             if (!c0 || !c1 || !c0->collider || !c1->collider) continue;
+            // Sliding or sticking: refresh the friction of contacts whose materials tell the two apart.
+            if (c0->material.staticFriction != c0->material.dynamicFriction ||
+                c1->material.staticFriction != c1->material.dynamicFriction) {
+                ApplyMaterial(pt, o0, o1, c0, c1);
+            }
+            // A point counts as touching when the surfaces overlap, nearly meet, or it pushed this step.
+            if (pt.getDistance() > 0.001f && pt.getAppliedImpulse() <= 0.0f) continue;
             PairEntry e;
-            if (t0 || t1) {
-                e.a = t0 ? c0 : c1;
-                e.b = t0 ? c1 : c0;
-                e.aIsBody0 = t0;
-            } else if (c0 < c1) {
+            if (c0 < c1) {
                 e.a = c0;
                 e.b = c1;
                 e.aIsBody0 = true;
@@ -918,24 +1000,51 @@ void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntr
             lastA = e.a;
             lastB = e.b;
             e.manifold = m;
-            (t0 || t1 ? trig : solid).push_back(e);
-            // Sliding or sticking: refresh the friction of contacts whose materials tell the two apart.
+            solid.push_back(e);
         }
-        if (!t0 && !t1) {
-            for (int j = 0; j < nc; ++j) {
-                btManifoldPoint& pt = m->getContactPoint(j);
-                const ColliderState* c0 = ColliderFor(o0, pt.m_index0);
-                const ColliderState* c1 = ColliderFor(o1, pt.m_index1);
-                if (!c0 || !c1) continue;
-                if (c0->material.staticFriction == c0->material.dynamicFriction &&
-                    c1->material.staticFriction == c1->material.dynamicFriction)
-                    continue;
-                ApplyMaterial(pt, o0, o1, c0, c1);
+    }
+    ScanTriggers(trig);
+    std::sort(solid.begin(), solid.end());
+    std::sort(trig.begin(), trig.end());
+}
+
+void WorldImpl::ScanTriggers(std::vector<PairEntry>& trig) {
+    // Each trigger's ghost knows which objects its box overlaps; the world's narrow phase has already measured
+    // those pairs. A pair overlaps when one of its contact points has the shapes interpenetrating.
+    btOverlappingPairCache* worldPairs = broadphase->getOverlappingPairCache();
+    btManifoldArray manifolds;
+    for (auto& up : colliders) {
+        ColliderState* cs = up.get();
+        if (!cs->isTrigger || !cs->inWorld || !cs->collider || !cs->object) continue;
+        auto* ghost = static_cast<btPairCachingGhostObject*>(cs->object.get());
+        btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < pairs.size(); ++i) {
+            const btBroadphasePair* wp = worldPairs->findPair(pairs[i].m_pProxy0, pairs[i].m_pProxy1);
+            if (!wp || !wp->m_algorithm) continue;
+            manifolds.resize(0);
+            wp->m_algorithm->getAllContactManifolds(manifolds);
+            for (int k = 0; k < manifolds.size(); ++k) {
+                const btPersistentManifold* m = manifolds[k];
+                const bool ghostIs0 = m->getBody0() == ghost;
+                const btCollisionObject* other = ghostIs0 ? m->getBody1() : m->getBody0();
+                if (!IsOurs(other)) continue;
+                ColliderState* last = nullptr;
+                for (int j = 0; j < m->getNumContacts(); ++j) {
+                    const btManifoldPoint& pt = m->getContactPoint(j);
+                    if (pt.getDistance() >= 0.0f) continue;
+                    ColliderState* oc = ColliderFor(other, ghostIs0 ? pt.m_index1 : pt.m_index0);
+                    if (!oc || !oc->collider || oc == last) continue;
+                    last = oc;
+                    PairEntry e;
+                    e.a = cs;
+                    e.b = oc;
+                    e.aIsBody0 = ghostIs0;
+                    e.manifold = m;
+                    trig.push_back(e);
+                }
             }
         }
     }
-    std::sort(solid.begin(), solid.end());
-    std::sort(trig.begin(), trig.end());
 }
 
 namespace {
@@ -1032,8 +1141,8 @@ void WorldImpl::DeliverStepEvents(const std::vector<PairEntry>& solid, const std
 
     // Collisions: pairs that started touching.
     std::vector<CollisionEvent> events;
-    std::vector<PairEntry> nowTouch;
-    nowTouch.reserve(solid.size());
+    std::vector<PairEntry>& nowTouch = scratchTouch;
+    nowTouch.clear();
     size_t old = 0;
     for (size_t i = 0; i < solid.size();) {
         size_t k = i + 1;
@@ -1054,7 +1163,7 @@ void WorldImpl::DeliverStepEvents(const std::vector<PairEntry>& solid, const std
         nowTouch.push_back(e);
         i = k;
     }
-    touching = std::move(nowTouch);
+    std::swap(touching, nowTouch);
 
     for (auto& [t, o] : exits)
         if (t && o) DeliverTrigger(false, t.get(), o.get());

@@ -7,7 +7,10 @@
 //      with the sub-step's dt (a vehicle's wheel-force step goes into a pre-step hook);
 //   3. body poses are written back to their Transforms (bodies with interpolation on are blended in PreUpdate,
 //      using the engine's fixedStepFraction);
-//   4. trigger enter / exit and collision enter callbacks go to the components of both objects.
+//   4. trigger enter / exit and collision enter callbacks go to the components of both objects. Each trigger is
+//      a pair-caching ghost object: the broadphase keeps the list of bodies its box overlaps and the step reads
+//      the narrow phase's verdict for just those pairs; an overlap is compared with the last step's, so enter
+//      and exit each run once per overlap.
 // Bodies at rest fall asleep after a while (Rigidbody::IsSleeping) and wake on contact or force.
 //
 // Gravity and the layer collision matrix belong to the world (Physics::gravity, IgnoreLayerCollision act on

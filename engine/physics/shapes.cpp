@@ -129,7 +129,6 @@ void WorldImpl::BuildShape(ColliderState& cs) {
             half = {std::max(half.x, kMinSize), std::max(half.y, kMinSize), std::max(half.z, kMinSize)};
             auto box = std::make_unique<btBoxShape>(ToBt(half));
             box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
-            if (getenv("EXP_POLY")) box->initializePolyhedralFeatures();
             cs.ownedShape = std::move(box);
             break;
         }

@@ -15,6 +15,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/mesh.h"
 #include "support/test_engine.h"
 
 using namespace engine;
@@ -134,6 +135,37 @@ TEST_F(PhysicsBodies, ForceModesChangeVelocityAsDocumented) {
     EXPECT_EQ(outside->velocity(), Vector3::zero());
 }
 
+TEST_F(PhysicsBodies, GravitySwitchesAtRunTimeAndExplosionsLiftWithTheUpwardModifier) {
+    Rigidbody* floating = FreeBody("Floating");
+    Step(0.5);
+    EXPECT_EQ(floating->velocity(), Vector3::zero());
+    floating->useGravity = true;
+    Step(0.5);
+    EXPECT_NEAR(floating->velocity().y, -9.81f * 0.5f, 0.05f);
+    Physics::set_gravity({0, -2, 0});
+    floating->set_velocity(Vector3::zero());
+    Step(0.5);
+    EXPECT_NEAR(floating->velocity().y, -1.0f, 0.02f);
+    floating->useGravity = false;
+    floating->set_velocity(Vector3::zero());
+    Step(0.5);
+    EXPECT_EQ(floating->velocity(), Vector3::zero());
+    Physics::set_gravity({0, -9.81f, 0});
+
+    // A blast level with the body pushes it sideways only; moved down by the modifier it also lifts it.
+    const Vector3 blast(0, -50, 0);
+    Rigidbody* level = FreeBody("Level");
+    level->set_position(blast + Vector3(2, 0, 0));
+    Rigidbody* lifted = FreeBody("Lifted");
+    lifted->set_position(blast + Vector3(0, 0, 2));
+    level->AddExplosionForce(10, blast, 5, 0, ForceMode::Impulse);
+    lifted->AddExplosionForce(10, blast + Vector3(0, 0, -40), 0, 3, ForceMode::Impulse);
+    EXPECT_GT(level->velocity().x, 0.5f);
+    EXPECT_NEAR(level->velocity().y, 0.0f, 1e-4f);
+    EXPECT_GT(lifted->velocity().y, 0.1f);
+    EXPECT_GT(lifted->velocity().z, 0.0f);
+}
+
 TEST_F(PhysicsBodies, DragSlowsAsOneOverOnePlusDragTimesDt) {
     for (float drag : {0.01f, 1.0f, 10.0f}) {
         Rigidbody* rb = FreeBody("Drag" + std::to_string(drag));
@@ -241,6 +273,32 @@ TEST_F(PhysicsBodies, ChildCollidersCombineIntoTheBodyWithItsCentreOfMass) {
     EXPECT_NEAR(rb->velocity().x, 0.5f, 1e-3f);
 }
 
+TEST_F(PhysicsBodies, ConvexMeshBodiesRestOnTheirHull) {
+    Ground();
+    // A 1 x 0.5 x 2 box mesh as a convex collider lands flat at its half height.
+    GameObject* g = GameObject::Create("Brick");
+    g->transform()->set_position({0, 2, 0});
+    auto* mc = g->AddComponent<MeshCollider>();
+    mc->sharedMesh = Mesh::Box({1, 0.5f, 2});
+    mc->convex = true;
+    Rigidbody* rb = g->AddComponent<Rigidbody>();
+    rb->mass = 3;
+    Step(3.0);
+    EXPECT_NEAR(rb->position().y, 0.25f, 0.03f);
+    EXPECT_LT(Quaternion::Angle(rb->rotation(), Quaternion::identity()), 1.0f);
+    EXPECT_TRUE(rb->IsSleeping());
+
+    // A non-convex mesh cannot move with a dynamic body: it is reported and its hull is used instead.
+    LogCapture log;
+    GameObject* h = GameObject::Create("Hollow");
+    h->transform()->set_position({5, 2, 0});
+    h->AddComponent<MeshCollider>()->sharedMesh = Mesh::Box({1, 1, 1});
+    Rigidbody* hb = h->AddComponent<Rigidbody>();
+    Step(3.0);
+    EXPECT_TRUE(log.Contains("MeshCollider on 'Hollow': a non-convex mesh cannot move with a dynamic Rigidbody"));
+    EXPECT_NEAR(hb->position().y, 0.5f, 0.03f);
+}
+
 TEST_F(PhysicsBodies, KinematicBodiesPushAndTeleportsFollowTheTransform) {
     Ground();
     Rigidbody* crate = BoxBody("Crate", {2, 0.5f, 0});
@@ -254,6 +312,21 @@ TEST_F(PhysicsBodies, KinematicBodiesPushAndTeleportsFollowTheTransform) {
     }
     EXPECT_NEAR(pusher->transform()->position().x, 3.0f, 1e-3f);
     EXPECT_GT(crate->position().x, 3.5f);
+
+    // A figure held kinematic in the air drops once it is let go (and a drag set inside the step counts there).
+    Rigidbody* held = BoxBody("Held", {-5, 3, 0});
+    held->isKinematic = true;
+    Step(0.5);
+    EXPECT_NEAR(held->position().y, 3.0f, 1e-4f);
+    held->isKinematic = false;
+    Step(0.3);
+    EXPECT_LT(held->position().y, 2.7f);
+    Rigidbody* braked = FreeBody("Braked");
+    braked->set_velocity({10, 0, 0});
+    const auto hook = world().AddPreStep([&](float) { braked->drag = 10; });
+    Frames(1);
+    world().RemoveHook(hook);
+    EXPECT_NEAR(braked->velocity().x, 10.0f / (1.0f + 10.0f / 60.0f), 1e-3f);
 
     // Moving the Transform of a dynamic body teleports it.
     crate->set_velocity(Vector3::zero());
