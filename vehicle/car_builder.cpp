@@ -19,6 +19,9 @@ namespace engine {
 
 namespace {
 const char* const kWheelObjectNames[kWheelCount] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
+// Rim and brake disc radii as shares of the tyre's.
+constexpr float kRimRadiusShare = 0.64f;
+constexpr float kDiscRadiusShare = 0.5f;
 }
 
 CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Quaternion& rotation, bool asTemplate) {
@@ -48,12 +51,23 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     bodyBox->center = t.body.center;
     bodyBox->size = t.body.size;
 
+    // The body material carries the two colours the garage repaints ("_MainColor" body, "_DecalColor" decal) as
+    // well as the base colour, so a per-renderer override of either shows on the car.
+    const Color bodyColor(0.8f, 0.12f, 0.1f, 1.0f);
     auto bodyMaterial = std::make_shared<Material>();
     bodyMaterial->name = t.name + " Body";
-    bodyMaterial->set_color(Color(0.8f, 0.12f, 0.1f, 1.0f));
-    auto wheelMaterial = std::make_shared<Material>();
-    wheelMaterial->name = "Tyre";
-    wheelMaterial->set_color(Color(0.12f, 0.12f, 0.13f, 1.0f));
+    bodyMaterial->set_color(bodyColor);
+    bodyMaterial->SetColor("_MainColor", bodyColor);
+    bodyMaterial->SetColor("_DecalColor", Color(1, 1, 1, 1));
+    auto tyreMaterial = std::make_shared<Material>();
+    tyreMaterial->name = "Tyre";
+    tyreMaterial->set_color(Color(0.12f, 0.12f, 0.13f, 1.0f));
+    auto rimMaterial = std::make_shared<Material>();
+    rimMaterial->name = "Rim";
+    rimMaterial->set_color(Color(0.75f, 0.76f, 0.78f, 1.0f));
+    auto discMaterial = std::make_shared<Material>();
+    discMaterial->name = "Brake Disc";
+    discMaterial->set_color(Color(0.35f, 0.34f, 0.33f, 1.0f));
 
     root->AddComponent<MeshFilter>();
     root->AddComponent<MeshRenderer>()->set_sharedMaterial(bodyMaterial);
@@ -103,8 +117,23 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
         w->mass = kLooseWheelMass;
         w->car = car;
         w->mesh = BuildWheelMesh(w->spec.radius, w->spec.width);
-        wo->AddComponent<MeshFilter>()->sharedMesh = w->mesh;
-        wo->AddComponent<MeshRenderer>()->set_sharedMaterial(wheelMaterial);
+        // The wheel object is the mount the suspension moves and the wheel spins; its look hangs below it in the
+        // layout the garage's wheel screens expect: first child the rim (whose own first child is the brake
+        // disc), second child the tyre.
+        auto visual = [&](const std::string& name, Transform* parent, std::shared_ptr<Mesh> m,
+                          std::shared_ptr<Material> mat) {
+            GameObject* v = make(name);
+            v->set_layer(layer);
+            v->transform()->SetParent(parent, false);
+            v->AddComponent<MeshFilter>()->sharedMesh = std::move(m);
+            v->AddComponent<MeshRenderer>()->set_sharedMaterial(std::move(mat));
+            return v;
+        };
+        GameObject* rim = visual("Rim", wo->transform(),
+                                 BuildWheelMesh(w->spec.radius * kRimRadiusShare, w->spec.width * 1.04f), rimMaterial);
+        visual("BrakeDisc", rim->transform(),
+               BuildWheelMesh(w->spec.radius * kDiscRadiusShare, w->spec.width * 0.25f), discMaterial);
+        visual("Tyre", wo->transform(), w->mesh, tyreMaterial);
         w->UpdateVisual();
         car->wheels[static_cast<size_t>(i)] = w;
     }

@@ -5,7 +5,12 @@
 //                     CarController
 //     Cabin           tag cabin.tag; BoxCollider (the cabin box)
 //     Wheels
-//       WheelFL ...   CarWheel (one per corner), with its wheel mesh
+//       WheelFL ...   CarWheel (one per corner, in the order FL, FR, RL, RR): the wheel mount
+//         Rim         MeshRenderer (rim material)
+//           BrakeDisc MeshRenderer
+//         Tyre        MeshRenderer (the wheel mesh)
+//
+// The body material carries "_MainColor" and "_DecalColor" next to its base colour.
 //
 // As a template object (asTemplate) the tree lives in the template store and never runs; otherwise it is
 // created in the active scene at the pose. Either way Awake runs only when the caller's construction batch ends

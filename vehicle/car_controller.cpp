@@ -28,10 +28,28 @@ constexpr int kSolverIterations = 8;
 constexpr float kHoldSpeed = 0.6f;
 // Airborne for this long before the air assist starts (small hops stay untouched).
 constexpr float kAirAssistDelay = 0.2f;
+// Air levelling per unit of the template's airLeveling: spring (rad/s² per radian of tilt) and damping (1/s).
+constexpr float kAirLevelSpring = 4.0f;
+constexpr float kAirLevelDamping = 3.2f;
+// Share of the pitch damping left while the player pitches the car.
+constexpr float kAirPitchDampingHeld = 0.45f;
 // Slip ratios are measured against at least this ground speed, so they stay calm near a standstill.
 constexpr float kSlipSpeedFloor = 3.0f;
 // The bump stop pushes this fraction of its overshoot out per second (position correction).
 constexpr float kBumpStopCorrection = 0.2f;
+// Slip angle (degrees) the steering may ask of the front tyres beyond the geometric angle of the tightest turn
+// the grip allows: about where the lateral slip curves of the templates peak.
+constexpr float kSteerSlipAllowance = 5.0f;
+// Share of the tyres' lateral grip a steady turn may use (the rest stays for the throttle and bumps).
+constexpr float kCorneringGripShare = 0.9f;
+// Slide catcher (see the yaw stabiliser): active above this forward speed (m/s); extra slide angle (degrees) with
+// the handbrake held; yaw acceleration (rad/s² per radian over the limit); yaw damping (1/s) while the slide
+// widens; the largest yaw acceleration it may ask for (rad/s²).
+constexpr float kSlideCatchSpeed = 5.0f;
+constexpr float kHandbrakeSlideBonus = 25.0f;
+constexpr float kSlideCatchGain = 30.0f;
+constexpr float kSlideCatchDamping = 3.0f;
+constexpr float kSlideCatchMaxAccel = 8.0f;
 
 float SafeInv(float v) { return v > 1e-6f ? 1.0f / v : 0.0f; }
 
@@ -440,9 +458,23 @@ void CarController::PhysicsStep(float dt) {
         totalDrive = drivetrain::WheelDriveTorque(spec.engine, spec.transmission, gearbox_.gear, rpm_, pedals.drive) *
                      drivetrain::TopSpeedFactor(kmh, limit);
     }
+    // The tightest turn the tyres can hold at this speed: lateral grip (as an acceleration) and the yaw rate
+    // that goes with it. Both the steering and the yaw stabiliser stay within it, so full lock at speed turns
+    // the car as hard as it can go instead of dragging the front tyres sideways or spinning the car.
+    const float wheelbase = std::max(0.5f, spec.wheels[0].position.z - spec.wheels[2].position.z);
+    const float lateralGrip =
+        spec.tyres.lateralFriction * 0.5f * (preset.frontGrip + preset.rearGrip) * gMag * kCorneringGripShare;
     SteeringSpec steering = spec.steering;
     steering.maxAngle *= preset.steering;
     steering.highSpeedAngle *= preset.steering;
+    float steerLimit = drivetrain::SteerLimit(steering, kmh);
+    if (std::abs(fwdSpeed) > 1.0f) {
+        const float gripAngle = std::atan(wheelbase * lateralGrip / (fwdSpeed * fwdSpeed)) * Mathf::Rad2Deg +
+                                kSteerSlipAllowance * preset.steering;
+        steerLimit = std::min(steerLimit, gripAngle);
+    }
+    steering.maxAngle = steering.highSpeedAngle = steerLimit;
+    steerLimit_ = steerLimit;
     steerAngle_ = drivetrain::UpdateSteerAngle(steering, steerAngle_, in.steer, kmh, dt);
     const bool hold = pedals.drive < 0.02f && speed < kHoldSpeed;
 
@@ -542,10 +574,28 @@ void CarController::PhysicsStep(float dt) {
                 if (st.grounded) st.load += down / static_cast<float>(grounded);
         }
         if (grounded >= 3 && driving && std::abs(fwdSpeed) > 3.0f) {
-            const float wheelbase = std::max(0.5f, spec.wheels[0].position.z - spec.wheels[2].position.z);
-            const float wantedYaw = fwdSpeed * std::tan(steerAngle_ * Mathf::Deg2Rad) / wheelbase;
+            const float yawLimit = lateralGrip / std::abs(fwdSpeed);
+            const float wantedYaw =
+                Mathf::Clamp(fwdSpeed * std::tan(steerAngle_ * Mathf::Deg2Rad) / wheelbase, -yawLimit, yawLimit);
             const float yaw = Vector3::Dot(w, up);
-            const float accel = Mathf::Clamp((wantedYaw - yaw) * preset.stability * 6.0f, -4.0f, 4.0f);
+            float accel = Mathf::Clamp((wantedYaw - yaw) * preset.stability * 6.0f, -4.0f, 4.0f);
+            // Slide catcher: once the body slides further than the preset allows (more with the handbrake held),
+            // turn the nose back towards the direction of travel and calm the yaw, so a slide stays a slide and
+            // does not become a spin on a narrow track.
+            const float side = Vector3::Dot(v, right);
+            if (std::abs(fwdSpeed) > kSlideCatchSpeed) {
+                const float slide = std::atan2(std::abs(side), std::abs(fwdSpeed)) * Mathf::Rad2Deg;
+                const float allowed = preset.maxSlideAngle + in.handbrake * kHandbrakeSlideBonus;
+                if (slide > allowed) {
+                    const float over = (slide - allowed) * Mathf::Deg2Rad;
+                    // Yawing towards the velocity: the nose swings to the side the car slides to (when reversing,
+                    // the other way).
+                    const float towards = (side >= 0 ? 1.0f : -1.0f) * (fwdSpeed >= 0 ? 1.0f : -1.0f);
+                    const bool widening = yaw * towards < 0;
+                    accel += towards * over * kSlideCatchGain - (widening ? yaw * kSlideCatchDamping : 0.0f);
+                    accel = Mathf::Clamp(accel, -kSlideCatchMaxAccel, kSlideCatchMaxAccel);
+                }
+            }
             const Vector3 torque = up * (accel / std::max(1e-6f, bf.invInertia.y));
             wPred += bf.InvI(torque) * dt;
             rb->AddTorque(torque, ForceMode::Force);
@@ -553,12 +603,24 @@ void CarController::PhysicsStep(float dt) {
     } else {
         airTime_ += dt;
         if (airTime_ > kAirAssistDelay && driving) {
+            // Levelling: a spring towards upright with nearly critical damping, on roll and pitch. While the
+            // player pitches the car (throttle nose down, brake nose up) the pitch damping eases off so the
+            // nose answers quickly; the spring stays, so the car tips by a bounded angle (about 30 degrees) and
+            // never flips over. Yaw is the player's alone (steer).
             const float level = spec.aero.airLeveling * preset.airControl;
+            const float pitchInput = Mathf::Clamp(in.throttle - in.brake, -1.0f, 1.0f);
+            const float pitchFree = 1.0f - std::abs(pitchInput);
             const Vector3 tilt = Vector3::Cross(up, Vector3::up());
-            const Vector3 spin = w - up * Vector3::Dot(w, up);
-            Vector3 accel = tilt * (level * 4.0f) - spin * (level * 1.5f);
+            const float tiltPitch = Vector3::Dot(tilt, right);
+            const Vector3 tiltRoll = tilt - right * tiltPitch;
+            const float spinPitch = Vector3::Dot(w, right);
+            const Vector3 spinRoll = fwd * Vector3::Dot(w, fwd);
+            Vector3 accel = (tiltRoll * kAirLevelSpring - spinRoll * kAirLevelDamping) * level;
+            accel += right * ((tiltPitch * kAirLevelSpring -
+                               spinPitch * kAirLevelDamping * (kAirPitchDampingHeld + (1 - kAirPitchDampingHeld) * pitchFree)) *
+                              level);
             const float control = spec.aero.airControl * preset.airControl;
-            accel += right * ((in.throttle - in.brake) * control) + up * (in.steer * control);
+            accel += right * (pitchInput * control) + up * (in.steer * control);
             wPred += accel * dt;
             rb->AddTorque(accel, ForceMode::Acceleration);
         }

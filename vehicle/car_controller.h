@@ -12,10 +12,13 @@
 //     impulses that can never exceed what stops the contact, a car at rest stands still instead of creeping or
 //     shaking, and no single step can throw the car forward (the drive impulse is bounded by grip × load × dt);
 //   * drivetrain: torque curve, automatic gearbox, reverse by braking at a standstill, top-speed limiter
-//     (drivetrain.h); speed-sensitive steering;
+//     (drivetrain.h); speed-sensitive steering, which above a crawl also stays within the tightest turn the
+//     tyres can hold (plus a few degrees of slip), so full lock at speed turns hard instead of scrubbing;
 //   * downforce (speed²) and a stick force into the road surface while grounded: the car keeps its grip
-//     upside down in a loop; a yaw stabiliser; air control in the air: the car slowly levels, and the player
-//     pitches (throttle nose down, brake nose up) and yaws (steer) it;
+//     upside down in a loop; a yaw stabiliser that aims at the yaw rate the grip allows, with a slide catcher
+//     that turns the nose back once the car slides wider than the handling preset's angle (a slide stays a
+//     slide, not a spin); air control in the air: the car levels (roll and pitch, nearly critically damped),
+//     and the player pitches (throttle nose down, brake nose up, by a bounded angle) and yaws (steer) it;
 //   * with no drive request at a crawl the car holds itself on its brakes (no idle creep).
 //
 // Damage: OnCollisionEnter tests the damage filter (vehicle_rules.h lists it), calls the rules and dents the
@@ -103,6 +106,9 @@ public:
     int gear() const { return gearbox_.gear; }
     float engineRpm() const { return rpm_; }
     float steerAngle() const { return steerAngle_; }
+    // Full lock (degrees) at the car's current speed: the speed-sensitive template lock, held within the
+    // tightest turn the tyres can hold. A steer input of ±1 asks for this angle (an autopilot divides by it).
+    float steerLimit() const { return steerLimit_; }
     int groundedWheelCount() const;
     int attachedWheelCount() const;
     bool isPlayer() const;
@@ -167,6 +173,7 @@ private:
     GearboxState gearbox_;
     float rpm_ = 0;
     float steerAngle_ = 0;
+    float steerLimit_ = 0;
     float airTime_ = 0;
     Fresh<uint64_t> hook_;
     Fresh<std::vector<Ref<GameObject>>> looseWheels_;  // detached wheel objects, destroyed with the car

@@ -2,7 +2,7 @@
 //
 //   0 Standard  the template as designed
 //   1 Drift     less rear grip, a quicker steering rack and a strong handbrake; little stability help and no
-//               traction control, so the throttle can break the rear loose
+//               traction control, so the throttle can break the rear loose; slides are caught at a wide angle
 //   2 Grip      more grip everywhere, stiffer anti-roll bars and a yaw stabiliser that keeps the tail in line
 //   3 Stunt     extra air control and levelling, more downforce and stick for loops and long jumps
 // An index outside the table is refused by SetHandlingPreset (the car keeps its preset).
@@ -22,6 +22,7 @@ struct HandlingPreset {
     float airControl = 1;
     float downforce = 1;      // downforce and stick force
     bool tractionControl = true;  // drive torque held to what the tyre can pass on (no wheelspin)
+    float maxSlideAngle = 20;     // degrees between heading and travel before the slide catcher steps in
 };
 
 inline constexpr int kHandlingPresetCount = 4;

@@ -27,8 +27,8 @@
 //       3 s puts the car upright and 3 m higher.
 //
 //   OnWheelForceStep(car, wheel, brakeInput, wheelOnGround)
-//       Every physics (sub-)step, once per attached wheel, after the wheel's forces for that step were worked
-//       out. brakeInput is the driver's brake request 0..1 as the car uses it in that step; wheelOnGround tells
+//       Every physics (sub-)step while the car's controller is enabled (not for a showroom car), once per
+//       attached wheel, after the wheel's forces for that step were worked out. brakeInput is the driver's brake request 0..1 as the car uses it in that step; wheelOnGround tells
 //       whether that wheel touches the ground.
 #pragma once
 

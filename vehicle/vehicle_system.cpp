@@ -64,6 +64,7 @@ CarController* VehicleSystem::Spawn(const CarTemplate& t, const Vector3& positio
         car->SetHandlingPreset(preset_);
         car->SetCollisionParticles(particles_);
         car->autoReset = autoReset_;
+        if (damageSet_) car->SetDeformation(damageMode_, damageResolution_);
         if (registerAsPlayer && !car->rules) car->rules = playerRules;
     }
     if (registerAsPlayer) {
@@ -113,6 +114,15 @@ void VehicleSystem::SetCollisionParticles(bool on) {
 void VehicleSystem::SetAutoReset(bool on) {
     autoReset_ = on;
     if (CarController* car = activePlayerCar()) car->autoReset = on;
+}
+
+bool VehicleSystem::SetDamageSettings(DeformationMode mode, int resolution) {
+    if (resolution < 1) return false;
+    damageSet_ = true;
+    damageMode_ = mode;
+    damageResolution_ = resolution;
+    if (CarController* car = activePlayerCar()) car->SetDeformation(mode, resolution);
+    return true;
 }
 
 }  // namespace engine

@@ -7,8 +7,10 @@
 //                    rules and the dashboard, and the spawn listeners hear of it (the chase camera takes its body)
 //   player car       activePlayerCar(): the current player car or null (a destroyed car reads as null)
 //   dashboard        playerDashboard(): the three groups and the speed readout
-//   settings         touch control scheme 0..3, handling preset, collision particles, automatic reset: kept
-//                    here and applied to the player car (and to every car spawned later)
+//   settings         touch control scheme 0..3, handling preset, collision particles, automatic reset, damage
+//                    settings (deformation mode and fast-mode resolution): kept here and applied to the player car
+//                    and to every car spawned later. Until SetDamageSettings is called, each car keeps the damage
+//                    settings of its own template.
 #pragma once
 
 #include <functional>
@@ -85,6 +87,11 @@ public:
     void SetCollisionParticles(bool on);
     bool autoReset() const { return autoReset_; }
     void SetAutoReset(bool on);
+    // Mesh deformation mode and vertex resolution (damage points of the fast mode, at least 1; anything else
+    // changes nothing and returns false).
+    bool SetDamageSettings(DeformationMode mode, int resolution);
+    DeformationMode damageMode() const { return damageMode_; }
+    int damageResolution() const { return damageResolution_; }
 
 private:
     std::vector<CarTemplate> templates_;
@@ -95,6 +102,9 @@ private:
     int preset_ = 0;
     bool particles_ = true;
     bool autoReset_ = true;
+    bool damageSet_ = false;
+    DeformationMode damageMode_ = DeformationMode::Accurate;
+    int damageResolution_ = 100;
 };
 
 }  // namespace engine

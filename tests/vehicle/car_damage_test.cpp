@@ -158,7 +158,9 @@ TEST_F(CarDamage, OnlyCollisionsThatPassTheFilterCount) {
         if (k.setup) k.setup();
         float strength = -1;
         EXPECT_EQ(car->IsDamagingCollision(k.c, &strength), k.counts) << k.what;
-        if (k.counts) EXPECT_NEAR(strength, k.strength, 1e-5f) << k.what;
+        if (k.counts) {
+            EXPECT_NEAR(strength, k.strength, 1e-5f) << k.what;
+        }
     }
     // Delivered as a collision, a counted hit calls the rule once, then dents.
     car->damageEnabled = true;
@@ -180,17 +182,19 @@ TEST_F(CarDamage, AWheelComesOffAboveTheDetachImpulseAndRepairMakesTheCarWhole) 
     const Vector3 wheelAt = frontLeft->transform()->position();
 
     // A light knock on the same spot: well below the detach impulse, the wheel stays.
-    Projectile({-3.0f, 0.7f, wheelAt.z}, {6, 0, 0}, 300, {1, 0.6f, 1});
+    GameObject* knock = Projectile({-3.0f, 0.7f, wheelAt.z}, {6, 0, 0}, 300, {1, 0.6f, 1});
     Drive(car, {}, 1.0f, [&] { return !probe->seen.empty(); });
     ASSERT_FALSE(probe->seen.empty());
     const float soft = probe->seen.front().impulse.magnitude();
     EXPECT_LT(soft, car->spec.detachImpulse);
     EXPECT_FALSE(frontLeft->detached());
+    // Out of the way, so the next block hits the car itself and not this one.
+    Destroy(knock);
     Drive(car, {}, 1.0f);
 
     // A heavy block at speed: above the detach impulse, the wheel comes off as a loose body.
     probe->seen.clear();
-    GameObject* block = Projectile({-3.5f, 0.7f, wheelAt.z}, {25, 0, 0}, 2500, {1, 0.6f, 1});
+    GameObject* block = Projectile({-3.5f, 0.7f, wheelAt.z}, {30, 0, 0}, 2500, {1, 0.6f, 1});
     Drive(car, {}, 1.0f, [&] { return !probe->seen.empty(); });
     ASSERT_FALSE(probe->seen.empty());
     float hard = 0;

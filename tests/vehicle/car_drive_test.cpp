@@ -8,6 +8,8 @@
 
 #include "car_world.h"
 #include "engine/math/mathf.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
 #include "vehicle/car_dashboard.h"
 
 namespace {
@@ -35,6 +37,25 @@ TEST_F(CarDrive, SpawnBuildsThePlayerCarAndItSettlesOnItsWheels) {
     ASSERT_NE(root->transform()->Find("Cabin"), nullptr);
     EXPECT_TRUE(root->transform()->Find("Cabin")->gameObject()->CompareTag("Vehicle"));
     EXPECT_EQ(root->GetComponentsInChildren<CarWheel>().size(), 4u);
+    // The look the garage repaints and re-wheels: body colours on the body material, and each wheel mount with
+    // the rim (brake disc below it) first and the tyre second.
+    const auto bodyMaterial = root->GetComponent<MeshRenderer>()->sharedMaterial();
+    ASSERT_NE(bodyMaterial, nullptr);
+    EXPECT_EQ(bodyMaterial->GetColor("_MainColor"), bodyMaterial->color());
+    EXPECT_EQ(bodyMaterial->GetColor("_DecalColor"), Color(1, 1, 1, 1));
+    for (int i = 0; i < 4; ++i) {
+        Transform* mount = car->wheels[static_cast<size_t>(i)]->transform();
+        ASSERT_EQ(mount->childCount(), 2) << i;
+        Transform* rim = mount->GetChild(0);
+        EXPECT_EQ(rim->gameObject()->name(), "Rim");
+        EXPECT_NE(rim->gameObject()->GetComponent<MeshRenderer>(), nullptr);
+        ASSERT_EQ(rim->childCount(), 1);
+        EXPECT_NE(rim->GetChild(0)->gameObject()->GetComponent<MeshRenderer>(), nullptr) << "brake disc";
+        EXPECT_EQ(mount->GetChild(1)->gameObject()->name(), "Tyre");
+        EXPECT_NE(mount->GetChild(1)->gameObject()->GetComponent<MeshRenderer>(), nullptr);
+    }
+    EXPECT_LT(car->wheels[0]->transform()->localPosition().x, 0) << "front left first";
+    EXPECT_GT(car->wheels[0]->transform()->localPosition().z, car->wheels[2]->transform()->localPosition().z);
     ASSERT_EQ(car->deformableMeshes.size(), 1u);
     EXPECT_GE(car->deformableMeshes[0]->mesh()->vertices.size(), 300u);
     EXPECT_TRUE(car->canControl());
@@ -147,6 +168,10 @@ TEST_F(CarDrive, SteersIntoACircleAndStaysUpright) {
     std::printf("[ measured ] Sedan: turned %.0f degrees in 3 s at %.0f km/h, min up.y %.3f\n", turned,
                 car->speedKmh(), minUp);
     EXPECT_GT(turned, 90.0f) << "steering right turns towards +X (clockwise from above)";
+    EXPECT_GT(car->speedKmh(), 45.0f) << "full lock turns the car instead of scrubbing it to a crawl";
+    // At speed the lock is held within what the tyres can hold, below the template's speed-sensitive lock.
+    EXPECT_LT(car->steerLimit(), drivetrain::SteerLimit(car->spec.steering, car->speedKmh()));
+    EXPECT_LE(std::abs(car->steerAngle()), car->steerLimit() + 1e-3f);
     EXPECT_GT(minUp, 0.9f);
     EXPECT_GE(car->groundedWheelCount(), 3);
 

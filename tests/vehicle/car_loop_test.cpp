@@ -1,5 +1,6 @@
-// The stunt test: a car drives up a long straight into a vertical loop of radius 8 (a triangle-mesh track,
-// built here), goes round upside down without falling off, and drives out on the far side.
+// The stunt tests on triangle-mesh tracks built here: a car drives up a long straight into a vertical loop of
+// radius 8, goes round upside down without falling off and drives out on the far side; and it flies off a kicker
+// ramp, is held level in the air, lands on its wheels without the body striking the road and drives on.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "car_world.h"
 #include "engine/math/mathf.h"
+#include "vehicle/vehicle_rules.h"
 
 namespace {
 
@@ -118,6 +120,110 @@ TEST_F(CarLoop, DrivesRoundAVerticalLoopOfRadius8AndOutTheOtherSide) {
     EXPECT_EQ(car->groundedWheelCount(), 4);
     EXPECT_LT(std::abs(Vector3::Dot(end - exitPoint, loop.b0)), loop.width * 0.5f) << "still on the exit road";
     EXPECT_GT(car->speedKmh(), 50.0f);
+}
+
+// A kicker: a flat approach is the ground; the ramp rises from z0 over `length` to `height`, then a flat top of
+// `top` metres ends at a sheer drop back to the ground.
+std::shared_ptr<Mesh> Kicker(float z0, float length, float height, float top, float width) {
+    auto mesh = std::make_shared<Mesh>("Kicker");
+    const float w = width * 0.5f;
+    const float zs[] = {z0, z0 + length, z0 + length + top};
+    const float ys[] = {0, height, height};
+    for (int i = 0; i < 3; ++i) {
+        mesh->vertices.push_back({-w, ys[i], zs[i]});
+        mesh->vertices.push_back({w, ys[i], zs[i]});
+    }
+    mesh->SetTriangles({0, 2, 3, 0, 3, 1, 2, 4, 5, 2, 5, 3});
+    mesh->RecalculateNormals();
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Records hits the car takes (a hard landing on the body counts as one).
+struct HitCounter : VehicleRules {
+    int hits = 0;
+    void OnDamagingCollision(CarController&, const Collision&, float) override { ++hits; }
+};
+
+TEST_F(CarLoop, FliesOffAKickerLevelAndLandsOnItsWheels) {
+    GameObject* ground = GameObject::Create("Ground");
+    ground->AddComponent<MeshCollider>()->sharedMesh = Mesh::Plane(4000, 4000, 40);
+    GameObject* ramp = GameObject::Create("Kicker");
+    ramp->AddComponent<MeshCollider>()->sharedMesh = Kicker(200, 14, 3.5f, 2, 8);
+    auto rules = std::make_shared<HitCounter>();
+    vehicles().playerRules = rules;
+
+    // Runs: hands off, throttle held in the air (nose down), brake held in the air (nose up), and hands off
+    // after a knock that sets the car rolling as it leaves the lip.
+    struct Run {
+        const char* what;
+        CarInputs air;
+        float rollKick = 0;  // rad/s about the car's forward axis, added once at take-off
+        float pitchAtLanding = 0;
+        float rollAtLanding = 0;
+    };
+    Run runs[] = {{"hands off", {0, 0, 0, 0}},
+                  {"throttle", {1, 0, 0, 0}},
+                  {"brake", {0, 1, 0, 0}},
+                  {"knocked into a roll", {0, 0, 0, 0}, 1.2f}};
+    for (Run& run : runs) {
+        rules->hits = 0;
+        CarController* car = vehicles().Spawn(0, {0, 0.3f, 0}, Quaternion::identity());
+        Settle(car, 1.0f);
+        Drive(car, {1, 0, 0, 0}, 20, [&] { return car->transform()->position().z > 199; });
+        const float launch = car->speedKmh();
+        bool flew = false, landed = false;
+        float airTime = 0, worstPitch = 0, worstRoll = 0;
+        for (int frame = 0; frame < 8 * 60 && !landed; ++frame) {
+            const bool airborne = car->groundedWheelCount() == 0;
+            const bool pastTheLip = car->transform()->position().z > 214;
+            car->SetInputs(airborne && pastTheLip ? run.air : CarInputs{1, 0, 0, 0});
+            Frames(1);
+            if (car->groundedWheelCount() == 0 && car->transform()->position().z > 214) {
+                if (!flew && run.rollKick != 0)
+                    car->body()->set_angularVelocity(car->body()->angularVelocity() +
+                                                     car->transform()->forward() * run.rollKick);
+                flew = true;
+                airTime += 1.0f / 60.0f;
+                const Vector3 e = car->transform()->eulerAngles();
+                worstPitch = std::max(worstPitch, std::abs(Mathf::DeltaAngle(0, e.x)));
+                worstRoll = std::max(worstRoll, std::abs(Mathf::DeltaAngle(0, e.z)));
+                run.pitchAtLanding = Mathf::DeltaAngle(0, e.x);
+                run.rollAtLanding = Mathf::DeltaAngle(0, e.z);
+            }
+            if (flew && car->groundedWheelCount() >= 2) landed = true;
+        }
+        ASSERT_TRUE(flew) << run.what;
+        ASSERT_TRUE(landed) << run.what;
+        Drive(car, {1, 0, 0, 0}, 2.0f);
+        std::printf("[ measured ] kicker (%s): launch %.0f km/h, %.2f s in the air, worst pitch %.1f, roll %.1f, "
+                    "at landing pitch %.1f roll %.1f, body hits %d, %.0f km/h 2 s after landing\n",
+                    run.what, launch, airTime, worstPitch, worstRoll, run.pitchAtLanding, run.rollAtLanding,
+                    rules->hits, car->speedKmh());
+        EXPECT_GT(launch, 90.0f) << run.what;
+        EXPECT_GT(airTime, 0.5f) << run.what;
+        if (run.rollKick == 0) {
+            EXPECT_LT(worstRoll, 5.0f) << run.what;
+        } else {
+            EXPECT_GT(worstRoll, 10.0f) << "the knock rolled the car";
+        }
+        EXPECT_LT(std::abs(run.rollAtLanding), 5.0f) << run.what << ": lands on all four";
+        EXPECT_EQ(car->groundedWheelCount(), 4) << run.what;
+        EXPECT_GT(car->transform()->up().y, 0.98f) << run.what;
+        EXPECT_GT(car->speedKmh(), 70.0f) << run.what << ": drives on";
+        EXPECT_NEAR(car->transform()->position().x, 0.0f, run.rollKick == 0 ? 2.0f : 4.0f)
+            << run.what << ": lands straight";
+        if (run.air.throttle == 0 && run.air.brake == 0 && run.rollKick == 0) {
+            EXPECT_LT(worstPitch, 15.0f) << "no nose-over off the lip (the ramp itself is 14 degrees)";
+            EXPECT_LT(std::abs(run.pitchAtLanding), 5.0f) << "the assist levels the car for the landing";
+            EXPECT_EQ(rules->hits, 0) << "the body never strikes the road";
+        }
+        Destroy(car->gameObject());
+        Frames(1);
+    }
+    // Pitch is Euler x: positive is nose down.
+    EXPECT_GT(runs[1].pitchAtLanding, runs[0].pitchAtLanding + 3.0f) << "throttle in the air tips the nose down";
+    EXPECT_LT(runs[2].pitchAtLanding, runs[0].pitchAtLanding - 3.0f) << "brake in the air lifts the nose";
 }
 
 }  // namespace
