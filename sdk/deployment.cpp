@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/engine.h"
+
 namespace engine::sdk {
 
 namespace {
@@ -77,7 +79,8 @@ std::string HexUnitId(const json& parent, const std::string& key, const std::str
     return s;
 }
 
-std::string NetworkUnitId(const json& parent, const std::string& key, const std::string& path, bool mayBeEmpty) {
+std::string NetworkUnitId(const json& parent, const std::string& key, const std::string& path,
+                          bool mayBeEmpty) {
     std::string s = String(parent, key, path);
     if (s.empty() && !mayBeEmpty) throw FieldError{path, "must not be empty"};
     if (!IsPrintableNoBlank(s)) throw FieldError{path, "must not contain blanks or control characters"};
@@ -98,7 +101,8 @@ Deployment Parse(const json& root) {
             if (!(std::isalnum(c) || c == '_' || c == '.')) ok = false;
         if (!ok)
             throw FieldError{"package_id",
-                             "must be a reverse-DNS name of letters, digits and '_' joined by '.' (like com.example.game)"};
+                             "must be a reverse-DNS name of letters, digits and '_' joined by '.' (like "
+                             "com.example.game)"};
     }
     d.version = String(root, "version", "version");
     if (d.version.empty() || !IsPrintableNoBlank(d.version))
@@ -114,19 +118,21 @@ Deployment Parse(const json& root) {
     d.mediation.bannerAdUnitId = HexUnitId(m, "banner_ad_unit_id", "mediation.banner_ad_unit_id");
 
     const json& a = Object(root, "ad_network", "ad_network");
-    RefuseUnknownKeys(a,
-                      {"interstitial_ad_unit_id", "rewarded_ad_unit_id", "app_open_ad_unit_id", "banner_ad_unit_id"},
-                      "ad_network.");
+    RefuseUnknownKeys(
+        a, {"interstitial_ad_unit_id", "rewarded_ad_unit_id", "app_open_ad_unit_id", "banner_ad_unit_id"},
+        "ad_network.");
     d.adNetwork.interstitialAdUnitId =
         NetworkUnitId(a, "interstitial_ad_unit_id", "ad_network.interstitial_ad_unit_id", false);
-    d.adNetwork.rewardedAdUnitId = NetworkUnitId(a, "rewarded_ad_unit_id", "ad_network.rewarded_ad_unit_id", false);
-    d.adNetwork.appOpenAdUnitId = NetworkUnitId(a, "app_open_ad_unit_id", "ad_network.app_open_ad_unit_id", false);
+    d.adNetwork.rewardedAdUnitId =
+        NetworkUnitId(a, "rewarded_ad_unit_id", "ad_network.rewarded_ad_unit_id", false);
+    d.adNetwork.appOpenAdUnitId =
+        NetworkUnitId(a, "app_open_ad_unit_id", "ad_network.app_open_ad_unit_id", false);
     d.adNetwork.bannerAdUnitId = NetworkUnitId(a, "banner_ad_unit_id", "ad_network.banner_ad_unit_id", true);
     return d;
 }
 
-// Line and column of a byte offset (1-based), for parse errors. The parser's own message is not used: it quotes
-// the text it last read, which may be part of a secret.
+// Line and column of a byte offset (1-based), for parse errors. The parser's own message is not used: it
+// quotes the text it last read, which may be part of a secret.
 std::pair<size_t, size_t> LineColumn(const std::string& text, size_t byte) {
     size_t line = 1, column = 1;
     for (size_t i = 0; i < text.size() && i + 1 < byte; ++i) {
@@ -142,9 +148,13 @@ std::pair<size_t, size_t> LineColumn(const std::string& text, size_t byte) {
 
 }  // namespace
 
-const Deployment* Deployment::Current() { return Installed() ? &*Installed() : nullptr; }
+const Deployment* Deployment::Current() {
+    return Installed() ? &*Installed() : nullptr;
+}
 
-void Deployment::Install(std::optional<Deployment> deployment) { Installed() = std::move(deployment); }
+void Deployment::Install(std::optional<Deployment> deployment) {
+    Installed() = std::move(deployment);
+}
 
 std::optional<std::string> Deployment::SecretFieldOf(const std::string& text) const {
     if (text.empty()) return std::nullopt;
@@ -176,7 +186,8 @@ DeploymentResult ParseDeployment(const std::string& text, const std::string& fil
         root = json::parse(text);
     } catch (const json::parse_error& e) {
         auto [line, column] = LineColumn(text, e.byte);
-        r.error = fmt::format("{}: not valid JSON (syntax error at line {}, column {})", fileName, line, column);
+        r.error =
+            fmt::format("{}: not valid JSON (syntax error at line {}, column {})", fileName, line, column);
         return r;
     }
     try {
@@ -197,6 +208,17 @@ DeploymentResult LoadDeployment(const std::filesystem::path& file) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ParseDeployment(ss.str(), file.string());
+}
+
+DeploymentResult InstallDeploymentFile(const std::filesystem::path& file) {
+    DeploymentResult r = LoadDeployment(file);
+    if (!r.ok()) return r;
+    Deployment::Install(r.deployment);
+    if (Engine* e = Engine::CurrentOrNull()) {
+        e->facts().identifier = r.deployment->packageId;
+        e->facts().version = r.deployment->version;
+    }
+    return r;
 }
 
 }  // namespace engine::sdk

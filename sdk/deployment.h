@@ -1,8 +1,8 @@
 // Deployment settings: the package id, the version, the mediation SDK key and the ad unit ids.
 //
-// They come from `config/deployment.json` and nowhere else; no value is written in code. The SDK key and the ad
-// unit ids are secrets: nothing prints them, and the loader's error messages name the file and the field but
-// never echo a value.
+// They come from `config/deployment.json` and nowhere else; no value is written in code. The SDK key and the
+// ad unit ids are secrets: nothing prints them, and the loader's error messages name the file and the field
+// but never echo a value.
 //
 // The file:
 //   {
@@ -23,8 +23,8 @@
 //   }
 // Unknown keys are refused too (a misspelt key would otherwise leave a setting unset without a word).
 //
-// The binary calls LoadDeployment at start and stops with the error when it fails; then it installs the result
-// with Deployment::Install so the ad managers find it.
+// The binary calls LoadDeployment at start and stops with the error when it fails; then it installs the
+// result with Deployment::Install so the ad managers find it.
 #pragma once
 
 #include <filesystem>
@@ -68,6 +68,12 @@ struct DeploymentResult {
 };
 
 DeploymentResult LoadDeployment(const std::filesystem::path& file);
+
+// Start-up in one call: loads `file`; on success installs the settings and, when an engine exists, copies the
+// package id and the version into its application facts (the store page address and the reported version
+// come from there). On failure nothing is installed and `error` names the file and the field: the binary
+// prints it and stops.
+DeploymentResult InstallDeploymentFile(const std::filesystem::path& file);
 DeploymentResult ParseDeployment(const std::string& text, const std::string& fileName);
 
 }  // namespace engine::sdk

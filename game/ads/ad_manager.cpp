@@ -16,6 +16,7 @@
 #include "sdk/deployment.h"
 #include "sdk/main_thread.h"
 #include "sdk/sdk_registry.h"
+#include "sdk/toast.h"
 
 namespace game {
 
@@ -201,7 +202,7 @@ void AdManager::ShowRewardedAd(Action succeededEvent, const std::string& positio
             Sdks::Mediation().ShowRewardedAd(RewardedAdUnitId);
         } else {
             Run(failedEvent);
-            engine::Application::ShowToast("No Ads Available");
+            engine::sdk::Toast::Show("No Ads Available");
         }
         return;
     }

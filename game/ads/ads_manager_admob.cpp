@@ -17,6 +17,7 @@
 #include "sdk/deployment.h"
 #include "sdk/main_thread.h"
 #include "sdk/sdk_registry.h"
+#include "sdk/toast.h"
 
 namespace game {
 
@@ -441,7 +442,7 @@ float AdsManagerAdmob::GetBannerHeight(float dpi, int screenHeightPixels) {
 
 // ---- small helpers ----
 
-void AdsManagerAdmob::ShowMessage(const std::string& msg) { engine::Application::ShowToast(msg); }
+void AdsManagerAdmob::ShowMessage(const std::string& msg) { engine::sdk::Toast::Show(msg); }
 
 bool AdsManagerAdmob::CheckInternet() {
     return engine::Application::internetReachability() != engine::NetworkReachability::NotReachable;

@@ -5,7 +5,7 @@
 //                    unlock events are named "..._garage" then, "..._play" otherwise. The loading manager sets
 //                    this hook when it starts; until then the answer is false.
 //
-// The player's toast ("No Ads Available") goes straight to the platform (engine::Application::ShowToast), and
+// The player's toast ("No Ads Available") is the platform's short message (engine::sdk::Toast::Show), and
 // the master volume the ad managers mute and restore is the engine's AudioListener::volume.
 #pragma once
 

@@ -16,7 +16,9 @@ namespace engine::sdk {
 
 namespace {
 
-RectTransform* Rect(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
+RectTransform* Rect(GameObject* go) {
+    return static_cast<RectTransform*>(go->transform());
+}
 
 GameObject* Child(GameObject* parent, const std::string& name) {
     GameObject* go = GameObject::CreateUI(name);
@@ -94,6 +96,21 @@ void SimAdOverlay::Build() {
     DontDestroyOnLoad(root);
     root_ = root;
 
+    // The banner first: a full-screen ad is drawn over it, as on a phone.
+    GameObject* banner = Child(root, "Banner ad");
+    RectTransform* brt = Rect(banner);
+    brt->set_anchorMin({0.5f, 0});
+    brt->set_anchorMax({0.5f, 0});
+    brt->set_pivot({0.5f, 0});
+    brt->set_sizeDelta({960, 110});
+    brt->set_anchoredPosition({0, 0});
+    auto* strip = banner->AddComponent<Image>();
+    strip->color = Color(0.85f, 0.85f, 0.85f, 1.0f);
+    Text* bt = Label(banner, "Text", "AD  banner", 48, {0, 0}, {960, 110});
+    bt->color = Color(0.15f, 0.15f, 0.15f, 1.0f);
+    banner->SetActive(false);
+    banner_ = banner;
+
     GameObject* panel = Child(root, "Fullscreen ad");
     Stretch(Rect(panel));
     auto* dim = panel->AddComponent<Image>();
@@ -120,20 +137,6 @@ void SimAdOverlay::Build() {
     });
     panel->SetActive(false);
     panel_ = panel;
-
-    GameObject* banner = Child(root, "Banner ad");
-    RectTransform* brt = Rect(banner);
-    brt->set_anchorMin({0.5f, 0});
-    brt->set_anchorMax({0.5f, 0});
-    brt->set_pivot({0.5f, 0});
-    brt->set_sizeDelta({960, 110});
-    brt->set_anchoredPosition({0, 0});
-    auto* strip = banner->AddComponent<Image>();
-    strip->color = Color(0.85f, 0.85f, 0.85f, 1.0f);
-    Text* bt = Label(banner, "Text", "AD  banner", 48, {0, 0}, {960, 110});
-    bt->color = Color(0.15f, 0.15f, 0.15f, 1.0f);
-    banner->SetActive(false);
-    banner_ = banner;
 }
 
 void SimAdOverlay::ShowFullscreen(Show show) {
@@ -165,7 +168,9 @@ void SimAdOverlay::HideFullscreen() {
     if (panel_) panel_->SetActive(false);
 }
 
-bool SimAdOverlay::fullscreenVisible() const { return panel_ && panel_->activeSelf(); }
+bool SimAdOverlay::fullscreenVisible() const {
+    return panel_ && panel_->activeSelf();
+}
 
 void SimAdOverlay::SetBannerVisible(bool visible) {
     if (!visible && !banner_) return;
@@ -173,11 +178,21 @@ void SimAdOverlay::SetBannerVisible(bool visible) {
     banner_->SetActive(visible);
 }
 
-bool SimAdOverlay::bannerVisible() const { return banner_ && banner_->activeSelf(); }
+bool SimAdOverlay::bannerVisible() const {
+    return banner_ && banner_->activeSelf();
+}
 
-GameObject* SimAdOverlay::root() const { return root_.get(); }
-Button* SimAdOverlay::closeButton() const { return close_.get(); }
-Text* SimAdOverlay::countdownText() const { return countdown_.get(); }
-Text* SimAdOverlay::kindText() const { return kind_.get(); }
+GameObject* SimAdOverlay::root() const {
+    return root_.get();
+}
+Button* SimAdOverlay::closeButton() const {
+    return close_.get();
+}
+Text* SimAdOverlay::countdownText() const {
+    return countdown_.get();
+}
+Text* SimAdOverlay::kindText() const {
+    return kind_.get();
+}
 
 }  // namespace engine::sdk

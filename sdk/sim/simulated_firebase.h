@@ -15,9 +15,11 @@
 // "false" (a server sends every value as text; the reader decides what it means). A missing file is a server
 // without values. A file that is not a JSON object makes the fetch fail, with a warning naming the file; a key
 // whose value is an array, an object or null is not served, with a warning naming the key. The file is read at
-// each fetch. The outcome of the next fetches can be forced for tests (`nextOutcome`): success, failure,
-// throttled, pending or canceled. Without network (the engine reports no reachability, or `noNetwork`) a fetch
-// fails. Fetch answers arrive on the main thread after `fetchLatency` seconds of real time.
+// each fetch (config/remote_config.sample.json holds the five tuning values the game reads, with their
+// compiled defaults: copy it into the data folder and edit it to play the publisher). The outcome of the next
+// fetches can be forced for tests (`nextOutcome`): success, failure, throttled, pending or canceled. Without
+// network (the engine reports no reachability, or `noNetwork`) a fetch fails. Fetch answers arrive on the main
+// thread after `fetchLatency` seconds of real time.
 //
 // Dependency check: answers `dependencyStatus` on the main thread after `latency` seconds of real time.
 #pragma once

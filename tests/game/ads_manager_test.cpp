@@ -137,7 +137,9 @@ class ClosedActionTest : public AdsFixture, public testing::WithParamInterface<C
 TEST_P(ClosedActionTest, ClosedActionRunsExactlyOnce) {
     const ClosedPath& c = GetParam();
     AdManager* m = StartAds();
-    if (c.loaded) ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Interstitial));
+    if (c.loaded) {
+        ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Interstitial));
+    }
     Step(RemoteConfigControl::interstitialAds_Interval + 0.1);
     c.before();
     Request r;
@@ -168,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](engine::sdk::ScriptedAdController&) {}, {"closed"}, false},
         ClosedPath{"GateClosed", true, [] { AdManager::Instance()->SetAdsInterval(); },
                    [](engine::sdk::ScriptedAdController&) {}, {"closed"}, true}),
-    [](const testing::TestParamInfo<ClosedPath>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ClosedPath>& p) { return std::string(p.param.name); });
 
 TEST_F(AdManagerTest, RewardedWithoutAnAdShowsTheToastAndGrantsNothing) {
     AdManager* m = StartAds();
@@ -397,4 +399,25 @@ TEST_F(AdManagerTest, StartAdFallsBackToTheAppOpenAdWhenNoInterstitialIsReady) {
     UserData::current->adsData.removedAds = true;
     m->ShowAdUnit_StartAds([&] { ++done; }, "back_game");
     EXPECT_EQ(done, 2);
+}
+
+TEST_F(AdManagerTest, WithoutDeploymentSettingsNoSdkStartsAndEveryRequestStillCompletes) {
+    engine::sdk::Deployment::Install(std::nullopt);
+    engine::LogCapture log;
+    AdManager* m = engine::GameObject::Create("AdManager")->AddComponent<AdManager>();
+    engine::GameObject::Create("AdsManagerAdmob")->AddComponent<game::AdsManagerAdmob>();
+    Frames(1);
+    EXPECT_TRUE(log.Contains(engine::LogChannel::Engine, "no deployment settings are installed"));
+    EXPECT_FALSE(max().CompleteInitialization());  // never asked to initialize
+    EXPECT_FALSE(admob().CompleteInitialization());
+    Step(RemoteConfigControl::interstitialAds_Interval + 0.1);
+    Request r;
+    r.Ask(m);
+    EXPECT_EQ(r.order, (std::vector<std::string>{"failed", "closed"}));
+    int done = 0, granted = 0;
+    m->ShowAdUnit_StartAds([&] { ++done; }, "show_open_ads_loading");
+    m->ShowRewardedAd([&] { ++granted; }, "get_cash", nullptr);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(granted, 0);
+    EXPECT_EQ(engine().headlessPlatform()->toasts, (std::vector<std::string>{"No Ads Available"}));
 }
