@@ -5,11 +5,13 @@
 
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
+#include "engine/render/sprite.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
+#include "game/frontend/loading_manager.h"
 #include "game/frontend/rate_game_popup.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/frontend/unlock_ramp_mode_popup.h"
@@ -131,6 +133,23 @@ engine::Canvas* MakeCanvas(const std::string& name, int order) {
     return c;
 }
 
+// A picture of `h` rows blending from `top` to `bottom`, for the loading panel (tinted white, it shows as drawn).
+std::shared_ptr<engine::Sprite> Gradient(const std::string& name, int w, int h, Color top, Color bottom) {
+    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const float t = h > 1 ? static_cast<float>(y) / static_cast<float>(h - 1) : 0.0f;
+        const Color c = Color::Lerp(top, bottom, t);
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            p[0] = static_cast<uint8_t>(c.r * 255.0f + 0.5f);
+            p[1] = static_cast<uint8_t>(c.g * 255.0f + 0.5f);
+            p[2] = static_cast<uint8_t>(c.b * 255.0f + 0.5f);
+            p[3] = static_cast<uint8_t>(c.a * 255.0f + 0.5f);
+        }
+    }
+    return engine::Sprite::FromPixels(name, w, h, std::move(px));
+}
+
 // ---- HUD ------------------------------------------------------------------------------------------------------
 
 void BuildHud(GameSceneUI& ui, GameObject* root) {
@@ -164,23 +183,23 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     m->textCountDamage->gameObject()->SetActive(false);
 
     // Checkpoint notification.
-    GameObject* cp = Centered(root, "CheckPointNotification", {0, 300}, {760, 140});
+    GameObject* cp = Centered(root, "CheckPointNotification", {0, 250}, {760, 130});
     Paint(cp, Color(0.1f, 0.55f, 0.95f, 0.85f), false);
-    Label(cp, "Text", "CHECKPOINT!", 76, {0, 0}, {740, 130});
+    Label(cp, "Text", "CHECKPOINT!", 72, {0, 0}, {740, 120});
     m->checkPointCanvasGroup = Group(cp);
     cp->SetActive(false);
     ui.checkPointNotification = cp;
 
     // Fatality marker (typed in when a pedestrian is hit).
-    Text* fatality = Label(root, "Fatality", "", 96, {0, 150}, {900, 130}, kRed);
+    Text* fatality = Label(root, "Fatality", "", 96, {0, 30}, {900, 130}, kRed);
     fatality->gameObject()->SetActive(false);
     m->textFatality = fatality;
     ui.fatalityMarker = fatality->gameObject();
 
     // Explosion warning of the interface.
-    GameObject* warning = Centered(root, "WarningExplosion", {0, 430}, {980, 80});
+    GameObject* warning = Centered(root, "WarningExplosion", {0, 130}, {740, 70});
     Paint(warning, Color(0.75f, 0.08f, 0.08f, 0.85f), false);
-    Label(warning, "Text", "WARNING! YOUR CAR IS ABOUT TO EXPLODE", 38, {0, 0}, {960, 70});
+    Label(warning, "Text", "WARNING! YOUR CAR IS ABOUT TO EXPLODE", 26, {0, 0}, {730, 60});
     warning->SetActive(false);
     m->uiWarningExplosion = warning;
     ui.warningExplosion = warning;
@@ -203,9 +222,12 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
 
     // Repair: button (attention pulse, image, icon image as child 0, badge), hint.
     GameObject* repairGroup = Node(root, "Repair", {1, 0.5f}, {-130, 120}, {200, 200});
-    Button* repair = MakeButton(repairGroup, "ButtonRepair", "", {0, 0}, {160, 160}, kOrange);
+    // Its two images are drawn in their sprites and tinted white at rest (the lose, win and repair flows put
+    // that tint back), so a tint can flash them without losing their look.
+    Button* repair = MakeButton(repairGroup, "ButtonRepair", "", {0, 0}, {160, 160}, Color::white());
+    repair->GetComponent<Image>()->sprite = Gradient("RepairButton", 4, 32, kGold, kOrange);
     GameObject* icon = Centered(repair->gameObject(), "Icon", {0, 14}, {86, 70});
-    Paint(icon, Color(1, 1, 1, 1), false);
+    Paint(icon, Color::white(), false)->sprite = Gradient("RepairIcon", 2, 2, Color::white(), Color::white());
     Label(icon, "Glyph", "+", 64, {0, 0}, {86, 70}, kOrange);
     Label(repair->gameObject(), "Caption", "REPAIR", 28, {0, -52}, {160, 40});
     repair->gameObject()->AddComponent<AttentionAnimation>();
@@ -213,9 +235,9 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     Paint(badge, kRed, false);
     Label(badge, "Text", "!", 38, {0, 0}, {52, 52});
     badge->SetActive(false);
-    GameObject* hint = Centered(repairGroup, "Hint", {-290, 0}, {360, 90});
+    GameObject* hint = Centered(repairGroup, "Hint", {-280, 0}, {330, 90});
     Paint(hint, Color(0, 0, 0, 0.55f), false);
-    Label(hint, "Text", "TAP TO REPAIR >", 34, {0, 0}, {350, 80}, kGold);
+    Label(hint, "Text", "TAP TO REPAIR >", 32, {0, 0}, {320, 80}, kGold);
     hint->SetActive(false);
     Bind(repair, m, &UIManager::OnClickRepairCar);
     m->buttonRepair = repair->gameObject();
@@ -371,7 +393,7 @@ void BuildWin(GameSceneUI& ui, GameObject* root) {
 SimpleSlider* VolumeRow(GameObject* panel, const std::string& name, const std::string& caption, float y,
                         engine::Ref<Text>& percent, engine::Ref<Image>& bar) {
     Label(panel, name + "Caption", caption, 40, {-300, y}, {240, 60}, Color::white(), true, TextAnchor::MiddleLeft);
-    GameObject* track = Centered(panel, name + "Slider", {40, y}, {440, 18});
+    GameObject* track = Centered(panel, name + "Slider", {20, y}, {400, 18});
     Paint(track, Color(1, 1, 1, 0.2f), false);
     GameObject* fill = Fill(track, "Fill");
     Image* fillImg = Paint(fill, kBlue, false);
@@ -384,7 +406,7 @@ SimpleSlider* VolumeRow(GameObject* panel, const std::string& name, const std::s
     slider->sliderRectTransform = Rt(track);
     slider->pointerRectTransform = Rt(knob);
     slider->pointer = pointer;
-    percent = Label(panel, name + "Percent", "100%", 38, {340, y}, {150, 60});
+    percent = Label(panel, name + "Percent", "100%", 38, {350, y}, {150, 60});
     bar = fillImg;
     return slider;
 }
@@ -503,6 +525,44 @@ void BuildTransition(GameSceneUI& ui) {
 }
 
 }  // namespace
+
+LoadingManager* BuildLoadingManager() {
+    if (LoadingManager::IsInstanceExisting()) return LoadingManager::Instance();
+    engine::Canvas* canvas = MakeCanvas("LoadingManager", 1000);
+    GameObject* root = canvas->gameObject();
+    auto* loading = root->AddComponent<LoadingManager>();
+
+    GameObject* panel = Fill(root, "PanelLoading");
+    Image* bg = Paint(panel, Color::white(), false);
+    bg->sprite = Gradient("LoadingBackground", 4, 64, Color(0.1f, 0.16f, 0.3f, 1), Color(0.02f, 0.03f, 0.07f, 1));
+
+    GameObject* stripe = Node(panel, "Stripe", {0.5f, 0}, {0, 40}, {1920, 10});
+    Image* stripeImg = Paint(stripe, Color::white(), false);
+    stripeImg->sprite = Gradient("LoadingStripe", 4, 8, kGold, kOrange);
+
+    GameObject* frame = Centered(panel, "TitleFrame", {0, -150}, {1100, 40});
+    Image* frameImg = Paint(frame, Color::white(), false);
+    frameImg->sprite = Gradient("LoadingBarFrame", 2, 2, Color(1, 1, 1, 0.18f), Color(1, 1, 1, 0.18f));
+    GameObject* bar = Fill(frame, "Title");
+    Image* barImg = Paint(bar, Color::white(), false);
+    barImg->sprite = Gradient("LoadingBar", 4, 16, kGold, kOrange);
+    barImg->type = Image::Type::Filled;
+    barImg->fillMethod = Image::FillMethod::Horizontal;
+    barImg->set_fillAmount(0);
+
+    GameObject* tipGo = Centered(panel, "TextRecommend", {0, -260}, {1600, 70});
+    Text* tip = tipGo->AddComponent<Text>();
+    tip->fontName = kFont;
+    tip->fontSize = 40;
+    tip->alignment = TextAnchor::MiddleCenter;
+    tip->color = Color::white();
+    tip->raycastTarget = false;
+
+    loading->panelLoading = panel;
+    loading->imageTitle = barImg;
+    loading->textRecommend = tip;
+    return loading;
+}
 
 GameSceneUI BuildGameSceneUI() {
     GameSceneUI ui;

@@ -24,6 +24,7 @@ class TrackTransitionUIController;
 class RateGamePopup;
 class UnlockRampModePopup;
 class SimpleSlider;
+class LoadingManager;
 
 struct GameSceneUI {
     engine::Canvas* hudCanvas = nullptr;
@@ -68,5 +69,15 @@ struct GameSceneUI {
 };
 
 GameSceneUI BuildGameSceneUI();
+
+// The loading manager with its full-screen loading panel, on a canvas of its own (sorting order 1000: over the
+// game's interface, under the ads and the toast), kept across scene loads. The panel is laid out opaque, as at
+// boot; the panel image has three children in this order: a logo image, the title bar's frame image (holding the
+// filled title bar, `imageTitle`) and the tip text. Its pictures are drawn in their sprites, so the white tints
+// the manager animates show them as drawn. No graphic of the panel catches touches: the panel stays active while
+// faded out, and the game beneath it must stay playable.
+//
+// When a live loading manager already exists (it survives loads), that one is returned and nothing is built.
+LoadingManager* BuildLoadingManager();
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/profile/user_data.h"
 #include "game/services/game_seams.h"
+#include "sdk/toast.h"
 
 namespace game {
 
@@ -69,6 +70,9 @@ void LoadingManager::FadeOut() {
     for (engine::Graphic* g : PanelGraphics(*this)) engine::DOColor(g, engine::Color(1, 1, 1, 0), 0.5f);
 }
 
-void LoadingManager::ShowMessage(const std::string& msg) { engine::Application::ShowToast(msg); }
+// The platform's short message: recorded by the platform and drawn as the engine's toast overlay for 2 s.
+void LoadingManager::ShowMessage(const std::string& msg) {
+    engine::sdk::Toast::Show(msg, engine::sdk::Toast::Length::Short);
+}
 
 }  // namespace game

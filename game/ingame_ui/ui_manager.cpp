@@ -35,6 +35,10 @@ using Button = Analytics::Feature_CLICK_BUTTON::BUTTON_NAME;
 
 void LoadGameScene() { engine::Engine::Current().scenes().LoadSceneAsync(1); }
 
+// Once a way to go on has asked for the next scene, the popup's other buttons do nothing: a second press in the
+// frames before the load completes would otherwise skip two checkpoints or send the click events twice.
+bool Leaving() { return engine::Engine::Current().scenes().hasPendingLoad(); }
+
 void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
     if (go) go->SetActive(on);
 }
@@ -146,6 +150,7 @@ void UIManager::OnClickRepairCar() {
 }
 
 void UIManager::OnClickNextCP() {
+    if (Leaving()) return;
     auto skip = [] {
         LoadingManager* loading = LoadingManager::Instance();
         loading->isIngame = true;
@@ -163,6 +168,7 @@ void UIManager::OnClickNextCP() {
 }
 
 void UIManager::OnClickRetry() {
+    if (Leaving()) return;
     AdManager::Instance()->ShowInterstitialAd(
         [] {
             LoadingManager::Instance()->isIngame = true;
@@ -176,6 +182,7 @@ void UIManager::OnClickRetry() {
 }
 
 void UIManager::OnBackHome() {
+    if (Leaving()) return;
     AdManager::Instance()->ShowInterstitialAd([] { engine::Engine::Current().scenes().LoadSceneAsync(0); },
                                               [] { AppEventTracker::PushEvent_Force_Ads("lose_back_home", true); },
                                               [] { AppEventTracker::PushEvent_Force_Ads("lose_back_home", false); });
@@ -184,7 +191,10 @@ void UIManager::OnBackHome() {
     AppEventTracker::PushEvent_EntryClick("home_lose");
 }
 
+// The skipped-to level starts from its beginning with the full intro, so the checkpoint record goes back to the
+// start too: left at the old level's checkpoint, the new level would hide its own checkpoints up to that index.
 void UIManager::OnSkipLevel() {
+    if (Leaving()) return;
     AdManager::Instance()->ShowRewardedAd(
         [] {
             UserData* p = UserData::current;
@@ -209,6 +219,9 @@ void UIManager::OnSkipLevel() {
                     AppEventTracker::PushEventProperty_Level(p->numTrackUnlocked, "Track");
                 }
             }
+            LoadingManager* loading = LoadingManager::Instance();
+            loading->checkpointIndex = -1;
+            loading->isUseNextCheckpoint = false;
             LoadGameScene();
         },
         "skip_level", nullptr);
