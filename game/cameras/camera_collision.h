@@ -1,0 +1,48 @@
+// CameraCollision: keeps the chase camera in front of level geometry that comes between it and the car.
+//
+// It sits on the chase rig's pivot, next to a trigger collider (the pivot's "volume") and a kinematic Rigidbody.
+// The body is needed because a trigger without one only sees moving bodies, and what the camera must see is the
+// static track. While something overlaps the volume, the chase camera calls ExecuteOverlap every frame: a ray
+// from the car towards the pivot, tested against the collider that entered last, puts the pivot just in front
+// of the hit (`offset` along the ray), or back at its nominal place when the ray is clear. When the last overlap
+// ends, one more placement runs, which finds the way clear and restores the pivot.
+//
+// Make the volume larger than `offset`: a pulled-in pivot must still touch the wall it was pulled in front of,
+// otherwise its overlap would end at once and the camera would stay pulled in after the car drove on.
+//
+// The colliders of `ignoredBody` (the car the camera follows; the chase camera sets it) never count: the car
+// itself is never "in the way" of its own camera.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/math/quaternion.h"
+#include "engine/math/vector.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace game {
+
+class CameraCollision : public engine::Component {
+    STL_COMPONENT(CameraCollision)
+public:
+    float offset = 0.3f;                         // how far in front of a hit the pivot goes, along the ray
+    int isOverlap = 0;                           // colliders overlapping the volume now
+    engine::Ref<engine::Collider> overlapCollider;  // the one that entered last
+    bool triggerExit = false;                    // the last overlap just ended: place once more
+    engine::Vector3 localPosition;               // the pivot's nominal local position
+    float raycastLength = 0;                     // length of localPosition
+    engine::Ref<engine::Rigidbody> ignoredBody;  // the followed car (its colliders are not obstacles)
+
+    void ResetState();
+    void SetLocalPositionAndRotation(const engine::Vector3& p, const engine::Quaternion& r);
+    // The pull-in, from the car's position (world).
+    void ExecuteOverlap(const engine::Vector3& targetPosition);
+
+    void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerExit(engine::Collider* other) override;
+
+private:
+    bool Ignored(const engine::Collider* other) const;
+};
+
+}  // namespace game

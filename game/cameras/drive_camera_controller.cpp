@@ -1,0 +1,284 @@
+#include "game/cameras/drive_camera_controller.h"
+
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/log/log.h"
+#include "engine/math/mathf.h"
+#include "engine/time/time.h"
+#include "game/cameras/touch_utility.h"
+#include "game/profile/user_data.h"
+
+namespace game {
+
+namespace {
+
+using engine::Quaternion;
+using engine::Vector3;
+namespace Mathf = engine::Mathf;
+
+Vector3 NormalizedOrZero(const Vector3& v) {
+    const float len = v.magnitude();
+    return len > 1e-5f ? v / len : Vector3::zero();
+}
+
+// Eases an angle towards 0 (mod 360) along the shorter way round, by the fraction c.
+float EaseAngleToZero(float a, float c) {
+    const float w = Mathf::Repeat(-a, 360.0f);
+    const float delta = w > 180.0f ? w - 360.0f : w;
+    return a + delta * Mathf::Clamp01(c);
+}
+
+}  // namespace
+
+Quaternion DriveCameraController::NominalPivotRotation() const {
+    return Quaternion::LookRotation(Vector3{-side, -height, distance}, Vector3::up());
+}
+
+Vector3 DriveCameraController::TargetPosition() const {
+    engine::Rigidbody* body = target.get();
+    return body ? body->transform()->position() : Vector3::zero();
+}
+
+void DriveCameraController::SetPivotPose(const Vector3& p, const Quaternion& r) {
+    if (CameraCollision* cc = cameraCollision.get())
+        cc->SetLocalPositionAndRotation(p, r);
+    else if (engine::Transform* pivot = cameraPivotTransform.get())
+        pivot->SetLocalPositionAndRotation(p, r);
+}
+
+void DriveCameraController::Awake() {
+    if (UserData* profile = UserData::current)
+        height = profile->currentModeSelected == GameMode::VizuRivoz ? 10.0f : 5.0f;
+    cachedTransform = transform();
+    if (engine::Transform* pivot = cameraPivotTransform.get()) {
+        cameraCollision = pivot->GetComponent<CameraCollision>();
+        cameraTransform = pivot->childCount() > 0 ? pivot->GetChild(0) : nullptr;
+    } else {
+        engine::Log::Error("DriveCameraController '{}': cameraPivotTransform is not set; the camera cannot follow",
+                           gameObject()->name());
+    }
+    if (target) {
+        if (cameraCollision) cameraCollision->ignoredBody = target;
+        Blend(target->transform()->forward());
+    }
+}
+
+void DriveCameraController::OnDisable() { blendTween.Kill(); }
+
+void DriveCameraController::SetTarget(engine::Rigidbody* body) {
+    target = body;
+    if (cameraCollision) cameraCollision->ignoredBody = target;
+    // A car spawned after the camera's creation: place the rig behind it once, as the creation step would have.
+    if (body && !placed_ && engineState().awoken) Blend(body->transform()->forward());
+}
+
+void DriveCameraController::SetCameraPosition(float s, float h, float d) {
+    side = s;
+    height = h;
+    distance = d;
+    if (engine::Transform* pivot = cameraPivotTransform.get())
+        pivot->SetLocalPositionAndRotation(NominalPivotPosition(), NominalPivotRotation());
+}
+
+void DriveCameraController::SetDistance(float d) {
+    distance = d;
+    if (engine::Transform* pivot = cameraPivotTransform.get()) pivot->set_localPosition(NominalPivotPosition());
+}
+
+void DriveCameraController::SetSide(float d) {
+    side = d;
+    if (engine::Transform* pivot = cameraPivotTransform.get()) pivot->set_localPosition(NominalPivotPosition());
+}
+
+void DriveCameraController::SetHeight(float d) {
+    height = d;
+    if (engine::Transform* pivot = cameraPivotTransform.get()) pivot->set_localPosition(NominalPivotPosition());
+}
+
+void DriveCameraController::ResetRotation() {
+    addedLookYaw = 0;
+    speedLookPitch = 0;
+    addedLookPitch = 0;
+}
+
+void DriveCameraController::ResetState() {
+    ResetRotation();
+    if (cameraCollision) cameraCollision->ResetState();
+}
+
+void DriveCameraController::ResetState(float newDistance, float newSide, float newHeight) {
+    ResetState();
+    SetCameraPosition(newSide, newHeight, newDistance);
+}
+
+void DriveCameraController::ApplyGroundedNormal(bool flag) {
+    if (flag == applyGroundedNormal) return;
+    applyGroundedNormal = flag;
+    if (!flag)
+        if (engine::Transform* pivot = cameraPivotTransform.get())
+            pivot->SetLocalPositionAndRotation(NominalPivotPosition(), NominalPivotRotation());
+}
+
+void DriveCameraController::TweenPitch(float targetPitch) {
+    tweenMaxLookPitch.Kill();
+    tweenMaxLookPitch = engine::Tween::To(&maxTargetSpeedLookPitch, targetPitch, 2.0f).SetLink(this);
+}
+
+void DriveCameraController::SetMaxTargetLookPitch(float value) {
+    tweenMaxLookPitch.Kill();
+    maxTargetSpeedLookPitch = value;
+}
+
+void DriveCameraController::Blend(const Vector3& forward) {
+    currentForward = forward;
+    engine::Transform* rig = transform();
+    if (target) rig->set_position(TargetPosition());
+    rig->set_localRotation(Quaternion::LookRotation(currentForward, Vector3::up()));
+    SetPivotPose(NominalPivotPosition(), NominalPivotRotation());
+    placed_ = placed_ || static_cast<bool>(target);
+}
+
+void DriveCameraController::Blend(float duration) {
+    engine::Transform* pivot = cameraPivotTransform.get();
+    if (!pivot) return;
+    const Vector3 pivotWorldPos = pivot->position();
+    const Quaternion pivotWorldRot = pivot->rotation();
+
+    Vector3 fwd = pivot->forward();
+    fwd.y = 0;
+    currentForward = NormalizedOrZero(fwd);
+    addedLookPitch = 0;
+    addedLookYaw = 0;
+
+    engine::Transform* rig = transform();
+    if (target) rig->set_position(TargetPosition());
+    rig->set_localRotation(Quaternion::LookRotation(currentForward, Vector3::up()));
+    pivot->SetPositionAndRotation(pivotWorldPos, pivotWorldRot);
+
+    const Vector3 endPos = NominalPivotPosition();
+    const Quaternion endRot = NominalPivotRotation();
+    blendTween.Kill();
+    if (duration <= 0) {
+        SetPivotPose(endPos, endRot);
+        return;
+    }
+    const Vector3 startPos = pivot->localPosition();
+    const Quaternion startRot = pivot->localRotation();
+    engine::Ref<DriveCameraController> self(this);
+    blendTween = engine::Tween::Float(0.0f, 1.0f, duration, [self, startPos, startRot, endPos, endRot](float t) {
+                     DriveCameraController* c = self.get();
+                     if (!c) return;
+                     c->SetPivotPose(Vector3::Slerp(startPos, endPos, t), Quaternion::Slerp(startRot, endRot, t));
+                 }).SetLink(this);
+}
+
+void DriveCameraController::StopWind() {
+    if (!isWindAvailable) return;
+    isWindAvailable = false;
+    if (engine::ParticleSystem* wind = windParticleSystem.get()) wind->Stop();
+}
+
+void DriveCameraController::LateUpdate() {
+    engine::Rigidbody* body = target.get();
+    engine::Transform* pivot = cameraPivotTransform.get();
+    if (!body || !pivot) return;
+    const float dt = engine::Time::deltaTime();
+
+    // 1. Finger look.
+    const int touchCount = TouchUtility::TouchCount();
+    for (int i = 0; i < touchCount; ++i) {
+        const engine::Touch touch = TouchUtility::GetTouch(i);
+        switch (touch.phase) {
+            case engine::TouchPhase::Began:
+                if (!TouchUtility::TouchedUI(touch.fingerId)) previousTouchPoints[touch.fingerId] = touch.position;
+                break;
+            case engine::TouchPhase::Moved: {
+                auto it = previousTouchPoints.find(touch.fingerId);
+                if (it == previousTouchPoints.end()) break;
+                const engine::Vector2 p = it->second;
+                const engine::Vector2 q = touch.position;
+                it->second = q;
+                addedLookYaw += dt * (q.x - p.x) * 10.0f;
+                addedLookPitch = Mathf::Clamp(addedLookPitch - dt * (q.y - p.y) * 10.0f, onAirClampPitch.min,
+                                              onAirClampPitch.max);
+                break;
+            }
+            case engine::TouchPhase::Ended:
+            case engine::TouchPhase::Canceled:
+                previousTouchPoints.erase(touch.fingerId);
+                break;
+            case engine::TouchPhase::Stationary:
+                break;
+        }
+    }
+
+    // 2-8. Driving direction, wind and speed pitch.
+    const Vector3 v = body->velocity();
+    const float speed = v.magnitude();
+    if (speed <= 2.0f) {
+        StopWind();
+    } else {
+        targetForward = v / speed;
+
+        engine::Transform* cam = cameraTransform ? cameraTransform.get() : pivot;
+        engine::ParticleSystem* wind = windParticleSystem.get();
+        if (!isWindAvailable) {
+            isWindAvailable = true;
+            if (wind) wind->Play();
+        } else {
+            const int n = static_cast<int>(2.0f * Vector3::Distance(cam->position(), cameraPreviousPosition));
+            if (wind) {
+                if (n > 0) wind->Emit(1);
+                wind->transform()->set_localPosition(body->transform()->position() + targetForward * 15.0f);
+                wind->transform()->set_localRotation(Quaternion::LookRotation(targetForward, Vector3::up()));
+            }
+        }
+        cameraPreviousPosition = cam->position();
+        if (speed <= 12.0f) StopWind();
+
+        const float b = (speed - 3.0f) / 92.0f;
+        const float k = b < 0 ? 1.0f : 2.0f * Mathf::Min(b, 1.0f) + 1.0f;
+        const float c = 1.0f - std::exp(-k * dt * rotationDamping);
+
+        if (previousTouchPoints.empty()) {
+            addedLookPitch = EaseAngleToZero(addedLookPitch, c);
+            addedLookYaw = EaseAngleToZero(addedLookYaw, c);
+            float g = 0;
+            if (!applyGroundedNormal) {
+                const float y = targetForward.y;
+                const float u = y > 0 ? 3.0f * y : -y;
+                g = maxTargetSpeedLookPitch * (Mathf::Clamp01((speed - 5.0f) / 35.0f) * 0.5f + u);
+            }
+            targetSpeedLookPitch = g;
+            speedLookPitch += Mathf::Clamp01(5.0f * dt) * (g - speedLookPitch);
+        }
+
+        const Vector3 flat =
+            Vector3::Slerp(Vector3{currentForward.x, 0, currentForward.z}, Vector3{targetForward.x, 0, targetForward.z}, c);
+        currentForward.x = flat.x;
+        currentForward.z = flat.z;
+        targetForward.y = Mathf::Clamp(targetForward.y, -0.75f, -0.0001f);
+        currentForward.y += Mathf::Clamp01(c) * (targetForward.y - currentForward.y);
+        currentForward = NormalizedOrZero(currentForward);
+    }
+
+    // 9. Place the rig.
+    const Vector3 pitchAxis = Vector3::Cross(currentForward, Vector3::up());
+    Vector3 view = Quaternion::AngleAxis(speedLookPitch - addedLookPitch, pitchAxis) * currentForward;
+    view = Quaternion::AngleAxis(addedLookYaw, Vector3::up()) * view;
+    engine::Transform* rig = transform();
+    const Vector3 carPos = body->transform()->position();
+    rig->set_position(carPos);
+    rig->set_localRotation(Quaternion::LookRotation(view, Vector3::up()));
+
+    if (CameraCollision* cc = cameraCollision.get(); collisionEnabled && cc && (cc->isOverlap > 0 || cc->triggerExit))
+        cc->ExecuteOverlap(carPos);
+
+    if (applyGroundedNormal) {
+        const Vector3 p{side, groundedNormal.y * height, -distance};
+        pivot->SetLocalPositionAndRotation(p, Quaternion::LookRotation(-p, Vector3::up()));
+    }
+}
+
+}  // namespace game

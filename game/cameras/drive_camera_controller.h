@@ -1,0 +1,115 @@
+// DriveCameraController: the chase camera that follows the player's car while driving.
+//
+// A rig of three objects:
+//   rig     this component's object, at the root of the scene; sits on the car and turns towards a smoothed
+//           driving direction (plus the speed pitch and the finger look)
+//   pivot   `cameraPivotTransform`, a child of the rig at (side, height, -distance), looking at the rig's origin;
+//           it carries the CameraCollision (with its trigger volume and kinematic body)
+//   camera  the pivot's first child (the main camera); the level intro and the win animate its local position
+//
+// Every frame (LateUpdate, after every other component's per-frame step, so the car has moved):
+//   * finger look: a finger that goes down off the interface swings the view while it moves (yaw without
+//     limit, pitch within `onAirClampPitch`); when no finger is down both angles ease back to 0 the short way
+//     around the circle;
+//   * the driving direction blends towards the car's velocity (faster blend at higher speed), always a little
+//     downwards; a downward look pitch grows with speed and with the slope; below 2 m/s nothing blends;
+//   * above 12 m/s a wind particle effect streams in front of the car (the wind object must sit at the scene
+//     root: it is placed with world values);
+//   * the collision pull-in runs while the pivot's volume overlaps level geometry.
+//
+// The spawn of the player car sets `target` (SetTarget). The creation step places the rig behind the car, so the
+// car should be spawned first; when it is not, the first SetTarget places the rig instead. The level intro
+// disables this component during its flight; the win disables it; while disabled nothing of the above runs.
+//
+// A touch cancelled by the system (a call, a gesture of the OS) counts as ended: otherwise the view would
+// never ease back.
+//
+// The rig follows the car's world position. Car and rig both sit at the root of the scene, where local and world
+// positions are the same thing.
+#pragma once
+
+#include <map>
+
+#include "engine/core/component.h"
+#include "engine/core/transform.h"
+#include "engine/math/vector.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/particle_system.h"
+#include "engine/tween/tween.h"
+#include "game/cameras/camera_collision.h"
+
+namespace game {
+
+struct FloatRange {
+    float min = 0;
+    float max = 0;
+};
+
+class DriveCameraController : public engine::Component {
+    STL_COMPONENT(DriveCameraController)
+public:
+    engine::Ref<engine::Transform> cameraPivotTransform;     // designer-set
+    engine::Ref<engine::Transform> cameraTransform;          // the pivot's first child; taken at creation
+    engine::Ref<engine::ParticleSystem> windParticleSystem;  // designer-set
+    engine::Ref<CameraCollision> cameraCollision;            // the pivot's; taken at creation
+    bool collisionEnabled = true;
+    float rotationDamping = 3;
+    float distance = 6;
+    float side = 0;
+    float height = 3;  // set at creation from the mode: 5 in Track, 10 in VizuRivoz
+    FloatRange onAirClampPitch{-30, 30};  // designer-set, degrees
+    engine::Ref<engine::Rigidbody> target;
+    bool applyGroundedNormal = false;
+    engine::Vector3 currentForward = engine::Vector3::forward();
+    engine::Vector3 targetForward = engine::Vector3::forward();
+    float addedLookPitch = 0;
+    float addedLookYaw = 0;
+    float speedLookPitch = 0;
+    float targetSpeedLookPitch = 0;
+    engine::Ref<engine::Transform> cachedTransform;
+    engine::Tweener blendTween;
+    engine::Vector3 groundedNormal = engine::Vector3::up();
+    engine::Tweener tweenMaxLookPitch;
+    std::map<int, engine::Vector2> previousTouchPoints;
+    bool isWindAvailable = false;
+    engine::Vector3 cameraPreviousPosition;
+    float maxTargetSpeedLookPitch = 15;
+
+    // Awake after the game manager's (which spawns the car), LateUpdate after everybody else's.
+    int ExecutionOrder() const override { return 1000; }
+    void Awake() override;
+    void LateUpdate() override;
+    void OnDisable() override;
+
+    void SetTarget(engine::Rigidbody* body);
+    void SetCameraPosition(float s, float h, float d);
+    void SetDistance(float d);
+    void SetSide(float d);
+    void SetHeight(float d);
+    void ResetRotation();
+    void ResetState();
+    void ResetState(float newDistance, float newSide, float newHeight);
+    void ApplyGroundedNormal(bool flag);
+    bool IsGroundedNormalApplied() const { return applyGroundedNormal; }
+    void TweenPitch(float targetPitch);
+    void SetMaxTargetLookPitch(float value);
+    // Puts the rig on the car facing `forward` and the pivot at its nominal pose, at once.
+    void Blend(const engine::Vector3& forward);
+    // Turns the rig to the pivot's current heading and glides the pivot from where it is now to its nominal
+    // pose over `duration` seconds (at once for 0 or less).
+    void Blend(float duration);
+
+    // The wind effect is streaming.
+    bool windStreaming() const { return isWindAvailable; }
+
+private:
+    void StopWind();
+    engine::Vector3 NominalPivotPosition() const { return {side, height, -distance}; }
+    engine::Quaternion NominalPivotRotation() const;
+    void SetPivotPose(const engine::Vector3& p, const engine::Quaternion& r);
+    engine::Vector3 TargetPosition() const;
+
+    bool placed_ = false;  // the rig has been put on a car once
+};
+
+}  // namespace game
