@@ -145,15 +145,19 @@ PieceKind ReadKind(const Reader& r, const json& obj, const std::string& path) {
     r.Fail(Reader::Join(path, "kind"), "expected one of road, ramp, loop, tube, platform");
 }
 
-// A full vertical loop rising from `start` along +X, shifted `offset` to the right (−Z) by its exit.
+// A vertical loop rising from `start` along +X, shifted `offset` to the right (−Z) by its exit. Its radius is
+// `radius` at the top and twice that where it leaves and rejoins the ground, so the curve tightens gradually
+// (a car that met the full curvature at once would slam into it and lose its speed).
 std::vector<Vector3> LoopPoints(const Vector3& start, float radius, float offset) {
     std::vector<Vector3> pts;
     pts.push_back(start - Vector3{radius, 0, 0});
-    const int n = 24;
+    const int n = 32;
     for (int i = 0; i <= n; ++i) {
         const float t = static_cast<float>(i) / n;
         const float a = t * 6.2831853f;
-        pts.push_back(start + Vector3{radius * std::sin(a), radius * (1 - std::cos(a)), -offset * t});
+        const float c = std::cos(a * 0.5f);
+        const float rho = radius * (1 + c * c);
+        pts.push_back(start + Vector3{rho * std::sin(a), rho * (1 - std::cos(a)), -offset * t});
     }
     pts.push_back(start + Vector3{radius, 0, -offset});
     return pts;
@@ -184,7 +188,7 @@ PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
         if (p.kind == PieceKind::Tube) p.radius = r.Number(obj, path, "radius", 1, 50);
         if (p.kind == PieceKind::Platform) p.thickness = r.NumberOr(obj, path, "thickness", 1, 0.1f, 20);
     }
-    p.width = r.Number(obj, path, "width", 2, 100);
+    p.width = r.Number(obj, path, "width", 2, 1000);
     p.wallHeight = r.NumberOr(obj, path, "wallHeight", p.kind == PieceKind::Platform ? 0.0f : 1.0f, 0, 10);
     p.drive = r.Bool(obj, path, "drive", true);
     p.targetSpeedKmh = r.NumberOr(obj, path, "speedKmh", 0, 0, 400);
@@ -487,7 +491,19 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
         mc->convex = false;
         if (p.drive)
             for (const auto& s : sweep.line)
-                path->points.push_back({s.position, s.up, p.width * 0.5f, p.targetSpeedKmh});
+                path->points.push_back({s.position, s.up, p.width * 0.5f, p.targetSpeedKmh, p.kind == PieceKind::Loop});
+    }
+
+    // The driving line ends across the landing platform's deck, slow enough to stop on it.
+    if (!path->points.empty()) {
+        const BoxDef& deck = def.landing.platform;
+        const Vector3 from = path->points.back().position;
+        const Vector3 to{deck.position.x, deck.position.y + deck.size.y * 0.5f, deck.position.z};
+        const float len = (to - from).magnitude();
+        const int n = std::max(1, static_cast<int>(len / 2.0f));
+        for (int i = 1; i <= n; ++i)
+            path->points.push_back({Vector3::Lerp(from, to, static_cast<float>(i) / static_cast<float>(n)),
+                                    Vector3::up(), deck.size.z * 0.5f, 35.0f, false});
     }
 
     // Checkpoints.

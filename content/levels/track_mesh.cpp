@@ -1,5 +1,6 @@
 #include "content/levels/track_mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "splines/spline.h"
@@ -78,6 +79,27 @@ Section MakeSection(const PieceDef& p) {
     return s;
 }
 
+// A loop's road faces the inside of the loop all the way round: up is square to the direction of travel within
+// the loop's plane (the XY plane), towards the inside; on the flat lead-in and lead-out at the
+// bottom it is world up. (A frame carried along the spline would bank the road once the loop's sideways shift
+// makes it a helix; a car at the top would then slide off.)
+void LoopFrame(const PieceDef& piece, engine::SplineSample& f) {
+    const Vector3 bottom = piece.points[1];  // the loop's first point (after the lead-in)
+    const float r = piece.radius;
+    // The road's inward normal in the loop's plane: square to the travel direction, towards the inside.
+    const Vector3 flatTangent = Vector3{f.tangent.x, f.tangent.y, 0};
+    Vector3 in = flatTangent.sqrMagnitude() > 1e-6f ? Vector3::Cross(Vector3::forward(), flatTangent.normalized())
+                                                     : Vector3::up();
+    if (Vector3::Dot(in, Vector3{bottom.x - f.position.x, bottom.y + r - f.position.y, 0}) < 0) in = in * -1.0f;
+    const float lift = f.position.y - bottom.y;
+    const float w = std::clamp(lift / (0.25f * r), 0.0f, 1.0f);  // blend from world up near the bottom
+    Vector3 up = Vector3::up() * (1 - w) + in * w;
+    up = up - f.tangent * Vector3::Dot(up, f.tangent);
+    if (up.sqrMagnitude() < 1e-6f) return;
+    f.up = up.normalized();
+    f.right = Vector3::Cross(f.up, f.tangent).normalized();
+}
+
 }  // namespace
 
 TrackSweep SweepPiece(const PieceDef& piece, float step) {
@@ -100,6 +122,7 @@ TrackSweep SweepPiece(const PieceDef& piece, float step) {
     for (int i = 0; i < samples; ++i) {
         const float d = length * static_cast<float>(i) / static_cast<float>(samples - 1);
         frames.push_back(spline.Evaluate(d));
+        if (piece.kind == PieceKind::Loop) LoopFrame(piece, frames.back());
         out.line.push_back({frames.back().position, frames.back().up});
     }
     for (size_t seg = 0; seg < sec.faceNormals.size(); ++seg) {

@@ -53,6 +53,7 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
 
     // Speed: the slowest advice over the stretch ahead, allowing for braking distance.
     auto advice = [&](size_t i) {
+        if (p.points[i].commit) return 1000.0f;  // never slow down for a loop
         const float a = p.points[i].targetSpeedKmh;
         return a > 0 ? a : cruiseKmh;
     };
@@ -64,6 +65,10 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         const float va = advice(i + 1) / 3.6f;
         const float allowed = std::sqrt(va * va + 2.0f * 6.0f * ahead) * 3.6f;
         targetKmh = std::min(targetKmh, allowed);
+    }
+    if (p.points[progress].commit) {
+        in.throttle = 1;
+        return in;
     }
     const float err = targetKmh - kmh;
     if (err > 0) {

@@ -122,7 +122,7 @@ void OutZoneController::OnTriggerEnter(engine::Collider* other) {
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isShowWin) return;
     SessionEvents::Emit("out_of_range");
-    if (UIManager* ui = UIManager::Instance.get()) ui->ShowPopupLose("YOUR CAR IS OUT OF RANGE!");
+    ShowLose("YOUR CAR IS OUT OF RANGE!");
     ReportLevelEnd(false);
 }
 
@@ -178,7 +178,7 @@ void CarVolumeWin::LandingStep() {
         ShowPopupWin();
         return;
     }
-    if (UIManager* ui = UIManager::Instance.get()) ui->ShowPopupLose("YOUR CAR IS NOT DESTRUCTIVE ENOUGH!");
+    ShowLose("YOUR CAR IS NOT DESTRUCTIVE ENOUGH!");
     ReportLevelEnd(false);
 }
 

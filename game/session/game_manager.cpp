@@ -195,6 +195,14 @@ void GameManager::OnClickLoadMap(int id) {
 
 void GameManager::Quit() { engine::Application::Quit(); }
 
+void ShowLose(const std::string& title) {
+    UIManager* ui = UIManager::Instance.get();
+    if (!ui) return;
+    const bool opens = !ui->IsLoseShowing();
+    ui->ShowPopupLose(title);
+    if (opens && ui->IsLoseShowing()) SessionEvents::Emit("lose", title);
+}
+
 engine::CarController* GameManager::playerCar() const {
     engine::VehicleSystem* v = engine::VehicleSystem::Find();
     return v ? v->activePlayerCar() : nullptr;

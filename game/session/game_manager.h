@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -79,5 +80,9 @@ public:
     // The player car of this scene, or null.
     engine::CarController* playerCar() const;
 };
+
+// Opens the lose popup with `title` through the interface manager (a popup already showing keeps its title) and
+// tells the session listeners ("lose", title) when this request is the one that opened it.
+void ShowLose(const std::string& title);
 
 }  // namespace game

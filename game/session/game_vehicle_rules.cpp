@@ -50,7 +50,7 @@ void GameVehicleRules::OnDamagingCollision(engine::CarController& car, const eng
             SetActive(gm->fxSmoke2.get(), false);
             gm->DestroyCar();
             gm->DelayDoFunction(2.0f, [] {
-                if (UIManager* u = UIManager::Instance.get()) u->ShowPopupLose("YOUR CAR HAS BEEN EXPLODED");
+                ShowLose("YOUR CAR HAS BEEN EXPLODED");
             });
         }
     }
@@ -89,7 +89,7 @@ void GameVehicleRules::OnUprightResetCheck(engine::CarController& car, float dt)
     if (!car.isShowResult && car.isVizuRivozMode && car.transform()->position().y < car.posStartY && !ended) {
         car.loseTime += dt;
         if (car.loseTime > 7.0f) {
-            if (UIManager* ui = UIManager::Instance.get()) ui->ShowPopupLose("YOUR CAR IS STUCK!");
+            ShowLose("YOUR CAR IS STUCK!");
             car.isShowResult = true;
         }
     }

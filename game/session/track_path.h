@@ -21,6 +21,7 @@ public:
         engine::Vector3 up{0, 1, 0};  // road normal (banked turns and loops tilt it)
         float halfWidth = 4;
         float targetSpeedKmh = 0;
+        bool commit = false;  // full throttle and no braking here (a loop is driven flat out or not at all)
     };
     std::vector<Point> points;
 

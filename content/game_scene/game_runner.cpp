@@ -1,0 +1,258 @@
+#include "content/game_scene/game_runner.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "content/game_scene/game_scene.h"
+#include "content/levels/level_loader.h"
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/time/time.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/rect_transform.h"
+#include "game/frontend/loading_manager.h"
+#include "game/frontend/rate_game_popup.h"
+#include "game/frontend/track_complete_ui_controller.h"
+#include "game/ingame_ui/ui_manager.h"
+#include "game/profile/user_data.h"
+#include "game/services/tracker.h"
+#include "game/session/session_events.h"
+#include "sdk/sdk_registry.h"
+#include "sdk/sim/simulated_firebase.h"
+
+namespace game {
+
+bool ParseGameMode(const std::string& text, GameMode& mode) {
+    std::string t = text;
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (t == "track") {
+        mode = GameMode::Track;
+        return true;
+    }
+    if (t == "vizurivoz") {
+        mode = GameMode::VizuRivoz;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The finger the run uses to press interface buttons (the player's fingers are 0..9).
+constexpr int kRunnerFinger = 42;
+
+bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
+
+// Interactable and on screen: every canvas group above it lets clicks through.
+bool Clickable(engine::GameObject* go) {
+    if (!Shown(go)) return false;
+    for (engine::Transform* t = go->transform(); t; t = t->parent())
+        if (auto* g = t->gameObject()->GetComponent<engine::CanvasGroup>())
+            if (!g->interactable || g->alpha < 0.99f) return false;
+    return true;
+}
+
+}  // namespace
+
+struct GameRun::State {
+    GameRunOptions options;
+    std::FILE* out = stdout;
+    std::string error;
+    bool started = false;
+    bool finished = false;
+    int exitCode = 2;
+    size_t analyticsSeen = 0;
+    int cash = 0, diamond = 0;
+    bool winShown = false, rateShown = false, unlockShown = false;
+    double winAt = -1, loseAt = -1;
+    std::string loseTitle;
+    bool homePressed = false;
+    int tapStage = 0;  // 0 none, 1 finger down, 2 released
+    engine::Vector2 tapAt;
+    bool levelError = false;
+
+    void Line(const std::string& s) {
+        std::fprintf(out, "%s\n", s.c_str());
+        std::fflush(out);
+    }
+    void Finish(int code, const std::string& line) {
+        if (finished) return;
+        Line(line);
+        finished = true;
+        exitCode = code;
+    }
+};
+
+GameRun::GameRun(GameRunOptions options, std::FILE* out) : s_(std::make_unique<State>()) {
+    s_->options = std::move(options);
+    s_->out = out ? out : stdout;
+}
+
+GameRun::~GameRun() { SessionEvents::Clear(); }
+
+bool GameRun::finished() const { return s_->finished; }
+int GameRun::exitCode() const { return s_->exitCode; }
+const std::string& GameRun::error() const { return s_->error; }
+
+void GameRun::Abandon(const std::string& reason) { s_->Finish(1, fmt::format("result: lose \"{}\"", reason)); }
+
+bool GameRun::Start() {
+    State& s = *s_;
+    const GameRunOptions& o = s.options;
+    auto cat = LoadLevelCatalogue((std::filesystem::path(o.contentDir) / "levels").string());
+    if (!cat.ok()) {
+        s.error = cat.error;
+        return false;
+    }
+    const size_t count = o.mode == GameMode::VizuRivoz ? cat->vizuRivoz.size() : cat->track.size();
+    if (o.level < 1 || static_cast<size_t>(o.level) > count) {
+        s.error = fmt::format("--level {}: {} has levels 1 to {}", o.level, ToString(o.mode), count);
+        return false;
+    }
+    engine::Engine& eng = engine::Engine::Current();
+    if (!UserData::current) UserData::Load(false);
+    UserData& profile = *UserData::current;
+    profile.currentModeSelected = o.mode;
+    profile.currentTrackSelected = o.level - 1;
+    s.cash = profile.cash;
+    s.diamond = profile.diamond;
+
+    SessionEvents::Clear();
+    SessionEvents::listeners.push_back([&s](const std::string& kind, const std::string& detail) {
+        if (kind == "lose") {
+            s.Line(fmt::format("popup lose \"{}\"", detail));
+            if (s.loseTitle.empty()) {
+                s.loseTitle = detail;
+                s.loseAt = engine::Time::time();
+            }
+        } else if (kind == "level_error") {
+            s.Line("error " + detail);
+            s.levelError = true;
+        } else if (kind == "out_of_range") {
+            s.Line("out of range");
+        } else if (kind == "win") {
+            // the popup poll reports it
+        } else {
+            s.Line(detail.empty() ? kind : kind + " " + detail);
+        }
+    });
+
+    // Services that normally come up with the home scene and survive loads.
+    {
+        engine::ConstructionBatch batch;
+        LoadingManager::Instance();
+        if (!engine::FindObjectOfType<Analytics::TrackerController>()) {
+            engine::GameObject* t = engine::GameObject::Create("TrackerController");
+            t->AddComponent<Analytics::TrackerController>();
+            engine::DontDestroyOnLoad(t);
+        }
+    }
+    if (!eng.scenes().HasScene(kHomeSceneIndex)) {
+        // Until the home scene is built, going home ends on an empty scene with a camera.
+        eng.scenes().Register(kHomeSceneIndex, "Home", [](engine::Scene&) {
+            engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+            cam->set_tag("MainCamera");
+            cam->AddComponent<engine::Camera>();
+        });
+    }
+    GameSceneOptions gso;
+    gso.contentDir = o.contentDir;
+    gso.autoplay = o.autoplay;
+    RegisterGameScene(eng.scenes(), gso);
+    eng.scenes().LoadScene(kGameSceneIndex);
+    s.started = true;
+    return true;
+}
+
+void GameRun::AfterFrame() {
+    State& s = *s_;
+    if (!s.started || s.finished) return;
+    engine::Engine& eng = engine::Engine::Current();
+
+    // Analytics events, by name.
+    if (auto* a = dynamic_cast<engine::sdk::SimulatedAnalytics*>(&engine::sdk::Sdks::Analytics())) {
+        const auto records = a->records();
+        for (size_t i = s.analyticsSeen; i < records.size(); ++i)
+            if (records[i].kind == engine::sdk::SimulatedAnalytics::Record::Kind::Event)
+                s.Line("analytics " + records[i].name);
+        s.analyticsSeen = records.size();
+    }
+    // Balances.
+    if (UserData* p = UserData::current) {
+        if (p->cash != s.cash || p->diamond != s.diamond) {
+            s.Line(fmt::format("reward cash {:+d} diamonds {:+d}", p->cash - s.cash, p->diamond - s.diamond));
+            s.cash = p->cash;
+            s.diamond = p->diamond;
+        }
+    }
+    if (s.levelError) {
+        s.Finish(2, "result: error");
+        return;
+    }
+
+    const engine::Scene* active = eng.scenes().GetActiveScene();
+    const bool inGame = active && active->buildIndex() == kGameSceneIndex;
+    UIManager* ui = UIManager::Instance.get();
+    if (inGame && ui) {
+        if (!s.winShown && ui->popupWin && Shown(ui->popupWin->gameObject())) {
+            s.winShown = true;
+            s.winAt = engine::Time::time();
+            s.Line("popup win");
+        }
+        if (!s.rateShown && ui->popupRate && Shown(ui->popupRate->gameObject())) {
+            s.rateShown = true;
+            s.Line("popup rate");
+        }
+    }
+    if (!s.loseTitle.empty() && engine::Time::time() - s.loseAt >= 1.0) {
+        s.Finish(1, fmt::format("result: lose \"{}\"", s.loseTitle));
+        return;
+    }
+    if (!s.winShown) return;
+    if (!s.options.autoplay) {
+        s.Finish(0, "result: win");
+        return;
+    }
+    // Autoplay leaves through the win screen's Home button once it can be pressed.
+    if (!inGame) {
+        if (s.homePressed) s.Finish(0, "result: win");
+        return;
+    }
+    const GameSceneBuild& b = LastGameSceneBuild();
+    engine::GameObject* home = b.ui.winHomeButton ? b.ui.winHomeButton->gameObject() : nullptr;
+    if (s.tapStage == 0 && Clickable(home) && engine::Time::time() - s.winAt > 1.0) {
+        s.tapAt = engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(home->transform()));
+        eng.input().QueueTouch(kRunnerFinger, engine::TouchPhase::Began, s.tapAt);
+        s.tapStage = 1;
+    } else if (s.tapStage == 1) {
+        eng.input().QueueTouch(kRunnerFinger, engine::TouchPhase::Ended, s.tapAt);
+        s.tapStage = 2;
+        s.homePressed = true;
+        s.Line("press home");
+    }
+}
+
+int RunHeadlessGame(const GameRunOptions& options, std::FILE* out) {
+    GameRun run(options, out);
+    if (!run.Start()) {
+        std::fprintf(out ? out : stdout, "error %s\nresult: error\n", run.error().c_str());
+        return 2;
+    }
+    engine::Engine& eng = engine::Engine::Current();
+    const double start = engine::Time::realtimeSinceStartup();
+    while (!run.finished() && !eng.quitRequested()) {
+        eng.RunFrame(1.0 / 60.0);
+        run.AfterFrame();
+        if (engine::Time::realtimeSinceStartup() - start > options.timeLimitSeconds)
+            run.Abandon(fmt::format("NO RESULT WITHIN {:.0f} S", options.timeLimitSeconds));
+    }
+    return run.exitCode();
+}
+
+}  // namespace game
