@@ -7,7 +7,8 @@
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had)
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
-//   --stats           per-frame figures (frame time, renderer CPU time, draw calls, triangles) and a summary
+//   --stats           per-frame figures (frame time, renderer CPU time of its thread, draw calls, triangles) and a
+//                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
 //   --quality N       graphics quality level 0..2 (default 2)
 #include <CLI/CLI.hpp>
@@ -70,7 +71,7 @@ bool ParseSize(const std::string& s, int& w, int& h) {
 }
 
 struct FrameFigures {
-    std::vector<double> frameMs, renderMs;
+    std::vector<double> frameMs, renderMs, renderWallMs;
     std::vector<int> draws, triangles;
 };
 
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
             const engine::RenderStats& s = renderer->lastFrameStats();
             figures.frameMs.push_back(dt * 1000.0);
             figures.renderMs.push_back(s.cpuMs);
+            figures.renderWallMs.push_back(s.wallMs);
             figures.draws.push_back(s.drawCalls);
             figures.triangles.push_back(s.triangles);
             if (stats)
@@ -269,10 +271,11 @@ int main(int argc, char** argv) {
         auto avg = [](const auto& v) {
             return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
         };
-        std::printf("summary: %zu frames, frame %.2f ms avg (p95 %.2f), renderer %.3f ms CPU avg (p95 %.3f), "
+        std::printf("summary: %zu frames, frame %.2f ms avg (p95 %.2f), renderer %.3f ms CPU avg (p95 %.3f, wall %.3f), "
                     "%.1f draw calls, %.0f triangles per frame\n",
                     figures.frameMs.size(), avg(figures.frameMs), Percentile(figures.frameMs, 0.95),
-                    avg(figures.renderMs), Percentile(figures.renderMs, 0.95), avg(figures.draws),
+                    avg(figures.renderMs), Percentile(figures.renderMs, 0.95), avg(figures.renderWallMs),
+                    avg(figures.draws),
                     avg(figures.triangles));
     }
     std::fflush(stdout);

@@ -1,11 +1,13 @@
 #include "backends/gl/gl_renderer.h"
 
 #include <fmt/format.h>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -78,6 +80,7 @@ struct GlRenderer::DrawItem {
     glm::mat4 model{1.0f};
     int queue = 2000;
     float distance = 0.0f;
+    bool mirrored = false;  // the model matrix mirrors (negative scale on an odd number of axes): winding flips
 };
 
 namespace {
@@ -539,8 +542,20 @@ void GlRenderer::SetBlend(int mode) {
     }
 }
 
+namespace {
+// CPU time of the calling thread. With a software rasteriser (llvmpipe under Xvfb) the pixels are filled by the
+// driver's own threads and the GL calls may wait for them, so the wall time of Render() measures the machine,
+// while this measures the renderer's own work.
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+}
+}  // namespace
+
 void GlRenderer::Render() {
     auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuMs();
     BeginStats();
     blend_ = -1;
     const int W = screenWidth(), H = screenHeight();
@@ -613,7 +628,8 @@ void GlRenderer::Render() {
     DrawUI(W, H);
 
     if (++frame_ % 120 == 0) SweepCaches();
-    stats_.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    stats_.cpuMs = ThreadCpuMs() - cpu0;
+    stats_.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     last_ = stats_;
 }
 
@@ -673,7 +689,9 @@ void GlRenderer::DrawCamera(Camera& camera, GLuint framebuffer, int fbWidth, int
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
+    // Our meshes wind clockwise seen from the front; the picture on screen is not mirrored, so they stay
+    // clockwise in window coordinates.
+    glFrontFace(GL_CW);
 
     CollectItems(camera, viewProj, camPos);
     // Opaque: by queue, then state (material, overrides, mesh) so equal neighbours batch.
@@ -683,7 +701,8 @@ void GlRenderer::DrawCamera(Camera& camera, GLuint framebuffer, int fbWidth, int
         if (a.material != b.material) return a.material < b.material;
         if (a.blockHash != b.blockHash) return a.blockHash < b.blockHash;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.submesh < b.submesh;
+        if (a.submesh != b.submesh) return a.submesh < b.submesh;
+        return a.mirrored < b.mirrored;
     });
     std::stable_sort(split, items_.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
@@ -787,6 +806,7 @@ void GlRenderer::CollectItems(Camera& camera, const Matrix4x4& viewProj, const V
                 stats_.culled += slots;
                 continue;
             }
+            const bool mirrored = glm::determinant(a) < 0.0f;
             const MaterialPropertyBlock* rb = mr->rendererBlock();
             const uint64_t rbHash = rb ? rb->properties().Hash() : 0;
             const float dist = glm::dot(wc - cameraPos.toGlm(), camFwd.toGlm());
@@ -801,6 +821,7 @@ void GlRenderer::CollectItems(Camera& camera, const Matrix4x4& viewProj, const V
                 d.slotBlock = mr->slotBlock(s);
                 d.blockHash = rbHash * 1099511628211ULL ^ (d.slotBlock ? d.slotBlock->properties().Hash() : 0);
                 d.model = model.value;
+                d.mirrored = mirrored;
                 d.queue = mat->effectiveRenderQueue();
                 d.distance = dist;
                 items_.push_back(d);
@@ -902,10 +923,9 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
     for (size_t i = begin; i < end; ++i) std::memcpy(&instanceData_[(i - begin) * 16], &items_[i].model[0][0], 64);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const size_t bytes = instanceData_.size() * sizeof(float);
-    if (bytes > instanceCapacity_) {
-        instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-    }
+    if (bytes > instanceCapacity_) instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    // Fresh storage every time (orphaning): the driver need not wait for draws still reading the old contents.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instanceData_.data());
 
     const Material* lastMat = nullptr;
@@ -918,7 +938,7 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
         while (j < end && items_[j].mesh == d.mesh && items_[j].submesh == d.submesh &&
                items_[j].material == d.material && items_[j].blockHash == d.blockHash &&
                (items_[j].rendererBlock == nullptr) == (d.rendererBlock == nullptr) &&
-               (items_[j].slotBlock == nullptr) == (d.slotBlock == nullptr))
+               (items_[j].slotBlock == nullptr) == (d.slotBlock == nullptr) && items_[j].mirrored == d.mirrored)
             ++j;
         if (d.material != lastMat || d.blockHash != lastHash || d.material->version() != lastVersion) {
             ApplyMaterial(*d.material, d.rendererBlock, d.slotBlock);
@@ -926,6 +946,7 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
             lastHash = d.blockHash;
             lastVersion = d.material->version();
         }
+        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(d.mesh->vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
         const size_t base = (i - begin) * 64;
@@ -940,6 +961,7 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
         i = j;
     }
     glBindVertexArray(0);
+    glFrontFace(GL_CW);
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
 }

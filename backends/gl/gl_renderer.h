@@ -62,7 +62,8 @@ struct RenderStats {
     int culled = 0;         // renderer slots skipped as out of view
     int uiDrawCalls = 0;
     int particles = 0;
-    double cpuMs = 0.0;     // time spent in Render() on the CPU
+    double cpuMs = 0.0;     // CPU time of the rendering thread in Render()
+    double wallMs = 0.0;    // wall time of Render() (includes waiting for the GPU or a software rasteriser)
 };
 
 class GlRenderer : public Subsystem, public RenderBackend {

@@ -32,7 +32,9 @@ SdlSystem::Result SdlSystem::Init(bool headless, bool gamepads) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SIGINT / SIGTERM arrive as SDL_QUIT: Ctrl-C or a `kill` leaves the way a closed window does (the profile
+    // is saved on the way out).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     if (headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     Uint32 flags = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
     if (gamepads && !headless) flags |= SDL_INIT_GAMECONTROLLER;
