@@ -1,10 +1,16 @@
 // stuntline: the game binary.
 //
-// It loads the player profile from the per-user data folder and prints what it found, then opens the window and
-// runs the frame loop (input and application events from SDL, one engine frame, drawing, buffer swap, frame-rate
-// cap) until the window is closed. For now the scene is the demo scene; the game scenes join as they are built.
+// It loads the deployment settings (config/deployment.json) and the player profile from the per-user data folder
+// and prints what it found, then opens the window and runs the frame loop (input and application events from SDL,
+// one engine frame, drawing, buffer swap, frame-rate cap) until the window is closed. It plays one level of the
+// game scene; until the home screen exists, going home from a level starts the selected level again.
 //
-//   --headless        the same loop without a window (drawing offscreen when a GL context can be had)
+//   --mode NAME       Track or VizuRivoz (default Track)
+//   --level N         the level to play, counted from 1 (default 1)
+//   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
+//   --demo            the renderer's demo scene instead of the game
+//   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
+//                     of 1/60 s as fast as the machine goes; a level run ends with its result
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
 //   --stats           per-frame figures (frame time, renderer CPU time of its thread, draw calls, triangles) and a
@@ -28,15 +34,19 @@
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_input.h"
 #include "content/demo/demo_scene.h"
+#include "content/game_scene/game_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/time/time.h"
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/texture.h"
 #include "engine/storage/data_dir.h"
 #include "engine/storage/settings_store.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
+#include "sdk/deployment.h"
 
 
 #ifndef STL_VERSION
@@ -87,8 +97,9 @@ double Percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
     CLI::App cli{"Stuntline: a stunt-driving game"};
     std::string dataDir, screenshot, size = "1280x720";
-    bool version = false, headless = false, stats = false;
-    int frames = 0, quality = 2;
+    std::string modeName = "Track";
+    bool version = false, headless = false, stats = false, autoplay = false, demo = false;
+    int frames = 0, quality = 2, level = 1;
     cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", headless, "Run the same loop without a window");
@@ -97,6 +108,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--stats", stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720");
     cli.add_option("--quality", quality, "Graphics quality level")->check(CLI::Range(0, 2));
+    cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track");
+    cli.add_option("--level", level, "Level to play, counted from 1")->check(CLI::PositiveNumber)->default_str("1");
+    cli.add_flag("--autoplay", autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
+    cli.add_flag("--demo", demo, "Show the renderer's demo scene instead of the game");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -105,6 +120,11 @@ int main(int argc, char** argv) {
     if (version) {
         std::printf("stuntline %s\n", STL_VERSION);
         return 0;
+    }
+    game::GameMode mode = game::GameMode::Track;
+    if (!game::ParseGameMode(modeName, mode)) {
+        std::fprintf(stderr, "stuntline: --mode '%s' is not a game mode (Track or VizuRivoz)\n", modeName.c_str());
+        return 2;
     }
     int width = 1280, height = 720;
     if (!ParseSize(size, width, height)) {
@@ -172,6 +192,15 @@ int main(int argc, char** argv) {
     eng.facts().screenWidth = width;
     eng.facts().screenHeight = height;
     if (window) window->UpdateFacts(eng.facts());
+    {
+        // SDK key, ad unit ids, package id and version. A broken file stops here, naming the file and the field.
+        auto deployment = engine::sdk::InstallDeploymentFile(std::filesystem::path(STL_SOURCE_DIR) / "config" /
+                                                             "deployment.json");
+        if (!deployment.ok()) {
+            std::fprintf(stderr, "stuntline: %s\n", deployment.error.c_str());
+            return 1;
+        }
+    }
     engine::QualitySettings::SetQualityLevel(quality);
     eng.SetPlatform(std::make_unique<engine::SdlPlatform>(window.get()));
 
@@ -182,6 +211,8 @@ int main(int argc, char** argv) {
             ro.fontDirs = {std::string(STL_SOURCE_DIR) + "/content/fonts"};
             renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
             engine::Log::Info("renderer: {}", renderer->context().Describe());
+            // Without a window only the last picture is wanted (for --screenshot).
+            if (headless) renderer->set_drawEveryFrame(false);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "stuntline: the renderer cannot start: %s\n", e.what());
             return 1;
@@ -196,8 +227,34 @@ int main(int argc, char** argv) {
         keeperGo->AddComponent<game::SerializeEventHandler>();
         engine::DontDestroyOnLoad(keeperGo);
     }
-    eng.scenes().Register(0, "Demo", [](engine::Scene&) { game::BuildDemoScene(); });
-    eng.scenes().LoadImmediately(0);
+    std::unique_ptr<game::GameRun> run;
+    if (demo) {
+        eng.scenes().Register(0, "Demo", [](engine::Scene&) { game::BuildDemoScene(); });
+        eng.scenes().LoadImmediately(0);
+    } else {
+        if (!autoplay && !headless) {
+            // Until the home screen exists, "home" goes straight back into the selected level.
+            eng.scenes().Register(0, "Home", [](engine::Scene&) {
+                engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+                cam->set_tag("MainCamera");
+                cam->AddComponent<engine::Camera>();
+                engine::Engine::Current().scenes().LoadScene(1);
+            });
+        }
+        game::GameRunOptions ro;
+        ro.mode = mode;
+        ro.level = level;
+        ro.autoplay = autoplay;
+        ro.contentDir = std::string(STL_SOURCE_DIR) + "/content";
+        run = std::make_unique<game::GameRun>(ro, stdout);
+        if (!run->Start()) {
+            std::fprintf(stderr, "stuntline: %s\n", run->error().c_str());
+            return 2;
+        }
+    }
+    // A level run ends with its result when nobody is at the controls.
+    const bool endWithResult = run && (autoplay || headless);
+    const double timeLimitSeconds = 600;
 
     engine::SdlEventPump pump(eng, window.get());
     engine::FramePacer pacer;
@@ -208,18 +265,30 @@ int main(int argc, char** argv) {
         printedProfile = true;
     }
     int frame = 0;
+    bool quitPushed = false;
     for (;;) {
         ++frame;
         if (frames > 0 && frame == frames) {
             // The last frame: leave the way a closed window does, so everything that saves on quit saves.
             engine::SdlEventPump::PushQuit();
+            quitPushed = true;
         }
+        if (quitPushed && renderer) renderer->DrawNextFrame();
         pump.Pump();
         const engine::ApplicationFacts& f = eng.facts();
         pacer.set_targetFps(f.targetFrameRate > 0 ? f.targetFrameRate : f.refreshRate);
         if (window) window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
-        const double dt = pacer.FrameTime();
+        const double dt = headless ? 1.0 / 60.0 : pacer.FrameTime();
         eng.RunFrame(dt);
+        if (run && !run->finished()) {
+            run->AfterFrame();
+            if (endWithResult && !run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
+                run->Abandon("NO RESULT WITHIN 600 S");
+            if (endWithResult && run->finished()) {
+                engine::SdlEventPump::PushQuit();
+                quitPushed = true;
+            }
+        }
         if (!printedProfile) {
             if (!game::UserData::current) {
                 std::fprintf(stderr, "stuntline: the profile could not be loaded\n");
@@ -265,7 +334,7 @@ int main(int argc, char** argv) {
         }
         if (window) window->Swap();
         if (last) break;
-        pacer.Wait();
+        if (!headless) pacer.Wait();
     }
     if (stats && !figures.frameMs.empty()) {
         auto avg = [](const auto& v) {
@@ -279,5 +348,5 @@ int main(int argc, char** argv) {
                     avg(figures.triangles));
     }
     std::fflush(stdout);
-    return 0;
+    return endWithResult && run->finished() ? run->exitCode() : 0;
 }

@@ -554,6 +554,8 @@ double ThreadCpuMs() {
 }  // namespace
 
 void GlRenderer::Render() {
+    if (!drawEveryFrame_ && !drawNextFrame_) return;
+    drawNextFrame_ = false;
     auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = ThreadCpuMs();
     BeginStats();

@@ -80,6 +80,10 @@ public:
 
     // Subsystem
     void Render() override;
+    // A run without a window that only wants its last picture (stuntline --headless --screenshot) turns drawing
+    // off and asks for the frames it needs; cameras rendered on demand (RenderCamera) are not affected.
+    void set_drawEveryFrame(bool on) { drawEveryFrame_ = on; }
+    void DrawNextFrame() { drawNextFrame_ = true; }
     int priority() const override { return 1000; }
 
     // RenderBackend
@@ -100,6 +104,8 @@ public:
     FontLibrary& fonts() { return *fonts_; }
 
 private:
+    bool drawEveryFrame_ = true;
+    bool drawNextFrame_ = false;
     struct GpuMesh;
     struct GpuTexture;
     struct RenderTarget;

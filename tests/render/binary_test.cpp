@@ -125,7 +125,7 @@ TEST_F(BinaryTest, DemoCaptureShowsSkyMeshPanelAndText) {
     for (int quality : {2, 0}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
         const std::string png = (dir_.path() / ("demo" + std::to_string(quality) + ".png")).string();
-        RunResult r = RunGame({"--data-dir", data(), "--frames", "60", "--screenshot", png, "--quality",
+        RunResult r = RunGame({"--demo", "--data-dir", data(), "--frames", "60", "--screenshot", png, "--quality",
                          std::to_string(quality), "--stats"},
                         out());
         ASSERT_EQ(r.status, 0) << r.output;
@@ -200,6 +200,8 @@ TEST_F(BinaryTest, BadOptionsAreNamed) {
         {{"--quality", "7"}, "--quality"},
         {{"--screenshot", "/nonexistent-folder/x.png", "--headless"}, "nonexistent-folder"},
         {{"--frames", "-3"}, "--frames"},
+        {{"--headless", "--mode", "Rally"}, "--mode"},
+        {{"--headless", "--level", "99"}, "--level 99"},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = {"--data-dir", data()};
@@ -208,6 +210,18 @@ TEST_F(BinaryTest, BadOptionsAreNamed) {
         EXPECT_NE(r.status, 0) << c.mentions << ": " << r.output;
         EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
     }
+}
+
+// A whole level without a window: the autopilot drives Track 1 to the platform, the run prints its events and
+// its result, credits the reward and exits 0; the next run finds the second level unlocked.
+TEST_F(BinaryTest, HeadlessAutoplayWinsTheFirstLevelAndSavesTheProfile) {
+    RunResult r = RunGame({"--data-dir", data(), "--headless", "--autoplay"}, out(), true);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* line : {"spawn Sedan", "checkpoint 3", "landing", "popup win", "reward cash +", "analytics "})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    EXPECT_EQ(r.output.substr(r.output.rfind("result:")), "result: win\n");
+    RunResult again = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
+    EXPECT_NE(again.output.find("Track levels open 2"), std::string::npos) << again.output;
 }
 
 }  // namespace
