@@ -63,7 +63,18 @@ public:
     virtual void Destroy() = 0;
 };
 
-class InterstitialAd {
+// What interstitial and rewarded ads share: an object its owner loads, asks whether it is ready, shows once and
+// destroys.
+class LoadableFullscreenAd {
+public:
+    virtual ~LoadableFullscreenAd() = default;
+    virtual void LoadAd(const AdRequest& request) = 0;
+    virtual bool IsLoaded() const = 0;
+    virtual void Show() = 0;
+    virtual void Destroy() = 0;
+};
+
+class InterstitialAd : public LoadableFullscreenAd {
 public:
     struct Handlers {
         std::function<void()> onAdLoaded;
@@ -73,15 +84,10 @@ public:
         std::function<void(const AdError&)> onAdFailedToShow;
         std::function<void(const AdValue&)> onPaidEvent;
     };
-    virtual ~InterstitialAd() = default;
     virtual void SetHandlers(Handlers handlers) = 0;
-    virtual void LoadAd(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
-    virtual void Show() = 0;
-    virtual void Destroy() = 0;
 };
 
-class RewardedAd {
+class RewardedAd : public LoadableFullscreenAd {
 public:
     struct Reward {
         std::string type;
@@ -96,12 +102,7 @@ public:
         std::function<void()> onAdClosed;
         std::function<void(const AdValue&)> onPaidEvent;
     };
-    virtual ~RewardedAd() = default;
     virtual void SetHandlers(Handlers handlers) = 0;
-    virtual void LoadAd(const AdRequest& request) = 0;
-    virtual bool IsLoaded() const = 0;
-    virtual void Show() = 0;
-    virtual void Destroy() = 0;
 };
 
 class BannerView {

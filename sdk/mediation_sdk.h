@@ -37,7 +37,9 @@ struct MediationReward {
 enum class BannerPosition { TopCenter, BottomCenter };
 
 // Callbacks of one format. Unset callbacks are skipped.
-struct InterstitialCallbacks {
+//
+// Interstitials and rewarded videos share every callback but the reward.
+struct FullscreenCallbacks {
     std::function<void(const std::string& unit, const MediationAdInfo&)> onLoaded;
     std::function<void(const std::string& unit, const MediationErrorInfo&)> onLoadFailed;
     std::function<void(const std::string& unit, const MediationAdInfo&)> onDisplayed;
@@ -47,15 +49,10 @@ struct InterstitialCallbacks {
     std::function<void(const std::string& unit, const MediationAdInfo&)> onRevenuePaid;
 };
 
-struct RewardedCallbacks {
-    std::function<void(const std::string& unit, const MediationAdInfo&)> onLoaded;
-    std::function<void(const std::string& unit, const MediationErrorInfo&)> onLoadFailed;
-    std::function<void(const std::string& unit, const MediationAdInfo&)> onDisplayed;
-    std::function<void(const std::string& unit, const MediationErrorInfo&, const MediationAdInfo&)> onDisplayFailed;
-    std::function<void(const std::string& unit, const MediationAdInfo&)> onClicked;
-    std::function<void(const std::string& unit, const MediationAdInfo&)> onHidden;
+struct InterstitialCallbacks : FullscreenCallbacks {};
+
+struct RewardedCallbacks : FullscreenCallbacks {
     std::function<void(const std::string& unit, const MediationReward&, const MediationAdInfo&)> onReceivedReward;
-    std::function<void(const std::string& unit, const MediationAdInfo&)> onRevenuePaid;
 };
 
 struct BannerCallbacks {

@@ -27,32 +27,21 @@ SdkSet& Set() {
     return g_set;
 }
 
+// One SDK of the set, under the lock.
+template <class T>
+T& Get(std::shared_ptr<T> SdkSet::*member) {
+    std::lock_guard lock(g_mutex);
+    return *(Set().*member);
+}
+
 }  // namespace
 
-MediationSdk& Sdks::Mediation() {
-    std::lock_guard lock(g_mutex);
-    return *Set().mediation;
-}
-AdNetworkSdk& Sdks::AdNetwork() {
-    std::lock_guard lock(g_mutex);
-    return *Set().adNetwork;
-}
-AppDependencies& Sdks::Dependencies() {
-    std::lock_guard lock(g_mutex);
-    return *Set().dependencies;
-}
-AnalyticsSdk& Sdks::Analytics() {
-    std::lock_guard lock(g_mutex);
-    return *Set().analytics;
-}
-RemoteConfigSdk& Sdks::RemoteConfig() {
-    std::lock_guard lock(g_mutex);
-    return *Set().remoteConfig;
-}
-AttributionSdk& Sdks::Attribution() {
-    std::lock_guard lock(g_mutex);
-    return *Set().attribution;
-}
+MediationSdk& Sdks::Mediation() { return Get(&SdkSet::mediation); }
+AdNetworkSdk& Sdks::AdNetwork() { return Get(&SdkSet::adNetwork); }
+AppDependencies& Sdks::Dependencies() { return Get(&SdkSet::dependencies); }
+AnalyticsSdk& Sdks::Analytics() { return Get(&SdkSet::analytics); }
+RemoteConfigSdk& Sdks::RemoteConfig() { return Get(&SdkSet::remoteConfig); }
+AttributionSdk& Sdks::Attribution() { return Get(&SdkSet::attribution); }
 
 void Sdks::Install(SdkSet set) {
     SdkSet old;

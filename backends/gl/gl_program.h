@@ -34,9 +34,8 @@ extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
-extern const char* const kQuadVertex;      // particles and blob shadows (world-space quads)
-extern const char* const kQuadFragment;
-extern const char* const kUIVertex;
+extern const char* const kColoredQuadVertex;  // position, uv, colour: world-space quads and the interface
+extern const char* const kQuadFragment;       // particles and blob shadows (world-space quads)
 extern const char* const kUIFragment;
 }  // namespace glsl
 

@@ -187,6 +187,25 @@ void UploadRGBA(GLuint tex, int w, int h, const uint8_t* pixels, FilterMode filt
 
 bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// A vertex array of interleaved float quad vertices: position (`positionSize` floats), uv (2), colour (4), drawn
+// through the index buffer `indices`. Leaves the array bound.
+void MakeQuadVertexArray(GLuint& vao, GLuint& vbo, int positionSize, GLuint indices) {
+    const int sizes[3] = {positionSize, 2, 4};
+    const GLsizei stride = static_cast<GLsizei>((positionSize + 2 + 4) * sizeof(float));
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    size_t offset = 0;
+    for (GLuint attribute = 0; attribute < 3; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribPointer(attribute, sizes[attribute], GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(offset));
+        offset += static_cast<size_t>(sizes[attribute]) * sizeof(float);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+}
+
 }  // namespace
 
 // ---- construction -------------------------------------------------------------------------------------------------
@@ -202,32 +221,11 @@ GlRenderer::GlRenderer(Options options) : options_(std::move(options)) {
     glGenBuffers(1, &instanceBuffer_);
     glGenVertexArrays(1, &emptyVao_);
 
-    // World quads (particles, shadows): position 3f, uv 2f, colour 4f.
-    glGenVertexArrays(1, &quadVao_);
-    glGenBuffers(1, &quadVbo_);
+    // World quads (particles, shadows) have a 3D position, interface quads a 2D one; both share the quad index
+    // buffer.
     glGenBuffers(1, &quadIbo_);
-    glBindVertexArray(quadVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 36, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 36, reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 36, reinterpret_cast<void*>(20));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
-
-    // Interface quads: position 2f, uv 2f, colour 4f. They share the quad index buffer.
-    glGenVertexArrays(1, &uiVao_);
-    glGenBuffers(1, &uiVbo_);
-    glBindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(8));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(16));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIbo_);
+    MakeQuadVertexArray(quadVao_, quadVbo_, 3, quadIbo_);
+    MakeQuadVertexArray(uiVao_, uiVbo_, 2, quadIbo_);
     glBindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -264,8 +262,8 @@ void GlRenderer::BuildPrograms() {
     } programs[] = {
         {&meshProgram_, "mesh", glsl::kMeshVertex, glsl::kMeshFragment},
         {&skyProgram_, "sky", glsl::kSkyVertex, glsl::kSkyFragment},
-        {&quadProgram_, "quad", glsl::kQuadVertex, glsl::kQuadFragment},
-        {&uiProgram_, "ui", glsl::kUIVertex, glsl::kUIFragment},
+        {&quadProgram_, "quad", glsl::kColoredQuadVertex, glsl::kQuadFragment},
+        {&uiProgram_, "ui", glsl::kColoredQuadVertex, glsl::kUIFragment},
     };
     for (auto& p : programs) {
         std::string err = p.prog->Build(p.name, h, p.vs, p.fs);
@@ -519,6 +517,18 @@ void GlRenderer::SweepCaches() {
 // ---- frame ------------------------------------------------------------------------------------------------------------
 
 void GlRenderer::BeginStats() { stats_ = RenderStats{}; }
+
+// A flat pass with the interface program over a whole target (framebuffer 0: the screen): no scissor, depth test
+// or culling. The blend state is left unknown for the pass to set.
+void GlRenderer::BeginFlatPass(GLuint framebuffer, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    blend_ = -1;
+    uiProgram_.Use();
+}
 
 void GlRenderer::SetBlend(int mode) {
     if (mode == blend_) return;
@@ -1000,7 +1010,37 @@ void PushQuadVertex(std::vector<float>& v, const Vector3& p, float u, float t, c
     float f[9] = {p.x, p.y, p.z, u, t, c.r, c.g, c.b, c.a};
     v.insert(v.end(), f, f + 9);
 }
+// A quad around `c` spanned by the half axes `ax` and `ay`, uv (0, 0) at c - ax - ay.
+void PushWorldQuad(std::vector<float>& v, const Vector3& c, const Vector3& ax, const Vector3& ay, const Color& col) {
+    PushQuadVertex(v, c - ax - ay, 0, 0, col);
+    PushQuadVertex(v, c - ax + ay, 0, 1, col);
+    PushQuadVertex(v, c + ax + ay, 1, 1, col);
+    PushQuadVertex(v, c + ax - ay, 1, 0, col);
+}
 }  // namespace
+
+// Draws the world quads in scratch_ with the quad program, both faces and without depth writes. `pullForward`
+// moves them a little towards the camera (shadows lying on the ground).
+void GlRenderer::DrawWorldQuads(int quads, const Matrix4x4& viewProj, GLuint texture, bool hasTexture, float softness,
+                                int blend, bool pullForward) {
+    quadProgram_.Use();
+    SetMat4(quadProgram_.Uniform("u_viewProj"), viewProj.value);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(quadProgram_.Uniform("u_hasTex"), hasTexture ? 1 : 0);
+    glUniform1f(quadProgram_.Uniform("u_softness"), softness);
+    SetBlend(blend);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    if (pullForward) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1.0f, -2.0f);
+    }
+    DrawQuadVertices(scratch_, quads);
+    if (pullForward) glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+}
 
 void GlRenderer::DrawParticles(const ParticleSystem& ps, const Matrix4x4& viewProj, const Matrix4x4& view) {
     const auto& parts = ps.particles();
@@ -1035,29 +1075,16 @@ void GlRenderer::DrawParticles(const ParticleSystem& ps, const Matrix4x4& viewPr
             ax = (camRight * cs + camUp * sn) * s;
             ay = (camUp * cs - camRight * sn) * s;
         }
-        PushQuadVertex(scratch_, c - ax - ay, 0, 0, col);
-        PushQuadVertex(scratch_, c - ax + ay, 0, 1, col);
-        PushQuadVertex(scratch_, c + ax + ay, 1, 1, col);
-        PushQuadVertex(scratch_, c + ax - ay, 1, 0, col);
+        PushWorldQuad(scratch_, c, ax, ay, col);
     }
     const int quads = static_cast<int>(scratch_.size() / 36);
     if (!quads) return;
     stats_.particles += quads;
-    quadProgram_.Use();
-    SetMat4(quadProgram_.Uniform("u_viewProj"), viewProj.value);
     const Ids& ids = PropIds();
     const Material* m = ps.material.get();
     std::shared_ptr<Texture> tex = m ? m->GetTexture(ids.mainTex) : nullptr;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex ? TextureFor(tex.get(), tex) : whiteTexture_);
-    glUniform1i(quadProgram_.Uniform("u_hasTex"), tex ? 1 : 0);
-    glUniform1f(quadProgram_.Uniform("u_softness"), stretched ? 0.9f : 1.0f);
-    SetBlend(static_cast<int>(m ? m->blendMode() : BlendMode::AlphaBlend));
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    DrawQuadVertices(scratch_, quads);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
+    DrawWorldQuads(quads, viewProj, tex ? TextureFor(tex.get(), tex) : whiteTexture_, tex != nullptr,
+                   stretched ? 0.9f : 1.0f, static_cast<int>(m ? m->blendMode() : BlendMode::AlphaBlend), false);
 }
 
 void GlRenderer::DrawBlobShadows(Camera& camera, const Matrix4x4& viewProj) {
@@ -1078,29 +1105,12 @@ void GlRenderer::DrawBlobShadows(Camera& camera, const Matrix4x4& viewProj) {
             Vector3 right(fwd.z, 0, -fwd.x);
             Vector3 ax = right * (b->size.x * 0.5f), az = fwd * (b->size.y * 0.5f);
             Color col(0, 0, 0, alpha);
-            PushQuadVertex(scratch_, c - ax - az, 0, 0, col);
-            PushQuadVertex(scratch_, c - ax + az, 0, 1, col);
-            PushQuadVertex(scratch_, c + ax + az, 1, 1, col);
-            PushQuadVertex(scratch_, c + ax - az, 1, 0, col);
+            PushWorldQuad(scratch_, c, ax, az, col);
         }
     }
     const int quads = static_cast<int>(scratch_.size() / 36);
     if (!quads) return;
-    quadProgram_.Use();
-    SetMat4(quadProgram_.Uniform("u_viewProj"), viewProj.value);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
-    glUniform1i(quadProgram_.Uniform("u_hasTex"), 0);
-    glUniform1f(quadProgram_.Uniform("u_softness"), 1.0f);
-    SetBlend(static_cast<int>(BlendMode::AlphaBlend));
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
-    DrawQuadVertices(scratch_, quads);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
+    DrawWorldQuads(quads, viewProj, whiteTexture_, false, 1.0f, static_cast<int>(BlendMode::AlphaBlend), true);
 }
 
 // ---- targets, read-back, clears ------------------------------------------------------------------------------------
@@ -1168,15 +1178,9 @@ void GlRenderer::Blit(const Texture* source, RenderTexture* target) {
         w = t->width;
         h = t->height;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
+    BeginFlatPass(fbo, w, h);
     glDisable(GL_BLEND);
-    blend_ = -1;
-    uiProgram_.Use();
-    SetMat4(uiProgram_.Uniform("u_proj"), glm::mat4(1.0f));
+    SetMat4(uiProgram_.Uniform("u_viewProj"), glm::mat4(1.0f));
     glUniform1i(uiProgram_.Uniform("u_mode"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, srcTex);

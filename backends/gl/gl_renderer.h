@@ -122,8 +122,11 @@ private:
     void DrawParticles(const ParticleSystem& ps, const Matrix4x4& viewProj, const Matrix4x4& view);
     void DrawBlobShadows(Camera& camera, const Matrix4x4& viewProj);
     void DrawQuadVertices(const std::vector<float>& verts, int quadCount);
+    void DrawWorldQuads(int quads, const Matrix4x4& viewProj, GLuint texture, bool hasTexture, float softness,
+                        int blend, bool pullForward);
     void EnsureQuadIndices(size_t quads);
     void DrawUI(int width, int height);
+    void BeginFlatPass(GLuint framebuffer, int width, int height);
     void SetBlend(int mode);
 
     GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh);

@@ -176,10 +176,10 @@ void main() {
 }
 )";
 
-// ---- world-space quads: particles and blob shadows ----------------------------------------------------------------
-// Vertices are expanded on the CPU (facing the camera); without a texture the quad is a soft round spot.
+// ---- coloured quads: the vertex stage of world quads and of the interface ------------------------------------------
+// Interface vertices have a 2D position; the missing z reads as 0.
 
-const char* const kQuadVertex = R"(
+const char* const kColoredQuadVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
@@ -192,6 +192,9 @@ void main() {
     gl_Position = u_viewProj * vec4(a_position, 1.0);
 }
 )";
+
+// ---- world-space quads: particles and blob shadows ----------------------------------------------------------------
+// Vertices are expanded on the CPU (facing the camera); without a texture the quad is a soft round spot.
 
 const char* const kQuadFragment = R"(
 in vec2 v_uv;
@@ -215,22 +218,8 @@ void main() {
 )";
 
 // ---- interface --------------------------------------------------------------------------------------------------
-// Positions in screen pixels. u_mode: 0 picture x colour, 1 glyph atlas (coverage in the red channel),
-// 2 picture in grey.
-
-const char* const kUIVertex = R"(
-layout(location = 0) in vec2 a_position;
-layout(location = 1) in vec2 a_uv;
-layout(location = 2) in vec4 a_color;
-uniform mat4 u_proj;
-out vec2 v_uv;
-out vec4 v_color;
-void main() {
-    v_uv = a_uv;
-    v_color = a_color;
-    gl_Position = u_proj * vec4(a_position, 0.0, 1.0);
-}
-)";
+// Positions in screen pixels (u_viewProj maps them to clip space). u_mode: 0 picture x colour, 1 glyph atlas
+// (coverage in the red channel), 2 picture in grey.
 
 const char* const kUIFragment = R"(
 in vec2 v_uv;

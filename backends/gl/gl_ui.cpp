@@ -100,17 +100,11 @@ void GlRenderer::DrawUI(int width, int height) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
+    BeginFlatPass(0, width, height);
     glDepthMask(GL_FALSE);
-    blend_ = -1;
     SetBlend(static_cast<int>(BlendMode::AlphaBlend));
-    uiProgram_.Use();
     const glm::mat4 proj = Matrix4x4::Ortho(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1).value;
-    glUniformMatrix4fv(uiProgram_.Uniform("u_proj"), 1, GL_FALSE, &proj[0][0]);
+    glUniformMatrix4fv(uiProgram_.Uniform("u_viewProj"), 1, GL_FALSE, &proj[0][0]);
     uiVerts_.clear();
     uiTex_ = 0;
     uiMode_ = -1;

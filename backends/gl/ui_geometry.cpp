@@ -14,6 +14,22 @@ void PushQuad(std::vector<UIVertex>& out, const Rect& r, const Rect& uv, Color32
     out.push_back({Vector3(r.xMax(), r.yMin(), 0), c, Vector2(uv.xMax(), uv.yMin())});
 }
 
+// The filled part `f` of a rect (not flipped: width and height >= 0) along x, or along y when `vertical`: from
+// its start, or from its end when `fromEnd`, with the matching part of the uv rect.
+void PushLinearFill(std::vector<UIVertex>& out, const Rect& r, const Rect& uvRect, float f, bool vertical, bool fromEnd,
+                    Color32 c) {
+    float Rect::*const start = vertical ? &Rect::y : &Rect::x;
+    float Rect::*const length = vertical ? &Rect::height : &Rect::width;
+    Rect part = r, uv = uvRect;
+    part.*length = r.*length * f;
+    uv.*length = uvRect.*length * f;
+    if (fromEnd) {
+        part.*start = r.*start + r.*length - part.*length;
+        uv.*start = uvRect.*start + uvRect.*length - uv.*length;
+    }
+    PushQuad(out, part, uv, c);
+}
+
 Vector2 UvAt(const Rect& r, const Rect& uv, const Vector2& p) {
     float fx = r.width != 0 ? (p.x - r.x) / r.width : 0.0f;
     float fy = r.height != 0 ? (p.y - r.y) / r.height : 0.0f;
@@ -43,28 +59,12 @@ void BuildImageQuads(const Image& image, const Rect& rectIn, const Rect& uvRect,
     const float f = image.fillAmount();
     if (f <= 0.0f) return;
     switch (image.fillMethod) {
-        case Image::FillMethod::Horizontal: {
-            Rect part = r, uv = uvRect;
-            part.width = r.width * f;
-            uv.width = uvRect.width * f;
-            if (image.fillOrigin == 1) {
-                part.x = r.xMax() - part.width;
-                uv.x = uvRect.x + uvRect.width - uv.width;
-            }
-            PushQuad(out, part, uv, c);
+        case Image::FillMethod::Horizontal:
+            PushLinearFill(out, r, uvRect, f, false, image.fillOrigin == 1, c);
             return;
-        }
-        case Image::FillMethod::Vertical: {
-            Rect part = r, uv = uvRect;
-            part.height = r.height * f;
-            uv.height = uvRect.height * f;
-            if (image.fillOrigin == 1) {
-                part.y = r.yMax() - part.height;
-                uv.y = uvRect.y + uvRect.height - uv.height;
-            }
-            PushQuad(out, part, uv, c);
+        case Image::FillMethod::Vertical:
+            PushLinearFill(out, r, uvRect, f, true, image.fillOrigin == 1, c);
             return;
-        }
         case Image::FillMethod::Radial360: {
             // A pie from the centre: the boundary points at the start, at each corner passed, and at the end.
             const Vector2 ctr = r.center();

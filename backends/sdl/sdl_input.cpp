@@ -133,15 +133,19 @@ bool SdlEventPump::Pump() {
     return !quit_;
 }
 
+// The first quit request of the run tells the engine; later ones change nothing.
+void SdlEventPump::RequestQuit() {
+    if (quit_) return;
+    quit_ = true;
+    engine_.PostAppEvent(AppEvent::Quit);
+}
+
 void SdlEventPump::Handle(const SDL_Event& e) {
     Input& in = engine_.input();
     switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
-            if (!quit_) {
-                quit_ = true;
-                engine_.PostAppEvent(AppEvent::Quit);
-            }
+            RequestQuit();
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             minimized_ = true;
@@ -155,10 +159,7 @@ void SdlEventPump::Handle(const SDL_Event& e) {
             if (window_ && e.window.windowID != window_->id()) break;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    if (!quit_) {
-                        quit_ = true;
-                        engine_.PostAppEvent(AppEvent::Quit);
-                    }
+                    RequestQuit();
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:

@@ -44,6 +44,7 @@ private:
     Vector2 ToPixels(int x, int y) const;
     Vector2 FingerToPixels(float x, float y) const;
     void UpdatePause();
+    void RequestQuit();
     void CancelMouseTouch();
 
     Engine& engine_;

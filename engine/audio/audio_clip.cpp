@@ -25,8 +25,6 @@ struct Noise {
     }
 };
 
-std::vector<float> Buffer(float seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f); }
-
 void Normalize(std::vector<float>& s, float peak) {
     float m = 0.0f;
     for (float v : s) m = std::max(m, std::fabs(v));
@@ -34,7 +32,12 @@ void Normalize(std::vector<float>& s, float peak) {
         for (float& v : s) v = v / m * peak;
 }
 
-std::shared_ptr<AudioClip> Make(const char* name, std::vector<float> s) {
+// A mono clip of `seconds` whose samples are `sample(t)` in time order (t in seconds), normalized to `peak`.
+template <class Sample>
+std::shared_ptr<AudioClip> Synthesize(const char* name, float seconds, float peak, Sample sample) {
+    std::vector<float> s(static_cast<size_t>(seconds * kRate), 0.0f);
+    for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate);
+    Normalize(s, peak);
     return AudioClip::FromSamples(name, kRate, 1, std::move(s));
 }
 }  // namespace
@@ -68,67 +71,46 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string pat
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Click() {
-    auto s = Buffer(0.05f);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = static_cast<float>(i) / kRate;
-        s[i] = std::sin(kTwoPi * 1800.0f * t) * std::exp(-t * 90.0f);
-    }
-    Normalize(s, 0.6f);
-    return Make("click", std::move(s));
+    return Synthesize("click", 0.05f, 0.6f,
+                      [](float t) { return std::sin(kTwoPi * 1800.0f * t) * std::exp(-t * 90.0f); });
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Popup() {
-    auto s = Buffer(0.18f);
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = static_cast<float>(i) / kRate;
+    return Synthesize("popup", 0.18f, 0.5f, [](float t) {
         float f = 500.0f + 900.0f * (t / 0.18f);  // a rising chirp
         float env = std::min(1.0f, t * 200.0f) * std::exp(-t * 14.0f);
-        s[i] = std::sin(kTwoPi * f * t) * env;
-    }
-    Normalize(s, 0.5f);
-    return Make("popup", std::move(s));
+        return std::sin(kTwoPi * f * t) * env;
+    });
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Engine() {
     // Exactly one second so the loop joins without a click: every partial has a whole number of periods.
-    auto s = Buffer(1.0f);
     Noise n{12345};
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = static_cast<float>(i) / kRate;
+    return Synthesize("engine", 1.0f, 0.4f, [&n](float t) {
         float firing = std::sin(kTwoPi * 40.0f * t);
-        float v = 0.55f * (firing > 0 ? 1.0f : -1.0f) * 0.3f + 0.35f * std::sin(kTwoPi * 80.0f * t) +
-                  0.2f * std::sin(kTwoPi * 120.0f * t) + 0.05f * n.Next();
-        s[i] = v;
-    }
-    Normalize(s, 0.4f);
-    return Make("engine", std::move(s));
+        return 0.55f * (firing > 0 ? 1.0f : -1.0f) * 0.3f + 0.35f * std::sin(kTwoPi * 80.0f * t) +
+               0.2f * std::sin(kTwoPi * 120.0f * t) + 0.05f * n.Next();
+    });
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Crash() {
-    auto s = Buffer(0.6f);
     Noise n{777};
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = static_cast<float>(i) / kRate;
-        float ring = std::sin(kTwoPi * 310.0f * t) + 0.6f * std::sin(kTwoPi * 587.0f * t) + 0.4f * std::sin(kTwoPi * 1133.0f * t);
-        s[i] = (n.Next() * std::exp(-t * 25.0f)) + ring * 0.3f * std::exp(-t * 7.0f);
-    }
-    Normalize(s, 0.8f);
-    return Make("crash", std::move(s));
+    return Synthesize("crash", 0.6f, 0.8f, [&n](float t) {
+        float ring = std::sin(kTwoPi * 310.0f * t) + 0.6f * std::sin(kTwoPi * 587.0f * t) +
+                     0.4f * std::sin(kTwoPi * 1133.0f * t);
+        return (n.Next() * std::exp(-t * 25.0f)) + ring * 0.3f * std::exp(-t * 7.0f);
+    });
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Explosion() {
-    auto s = Buffer(1.6f);
     Noise n{4242};
     float low = 0.0f;
-    for (size_t i = 0; i < s.size(); ++i) {
-        float t = static_cast<float>(i) / kRate;
+    return Synthesize("explosion", 1.6f, 0.9f, [&n, &low](float t) {
         // Low-passed noise (a rumble) with a sharp attack and a long tail.
         low += (n.Next() - low) * 0.04f;
         float env = std::min(1.0f, t * 400.0f) * std::exp(-t * 2.8f);
-        s[i] = (low * 3.0f + 0.15f * std::sin(kTwoPi * 45.0f * t)) * env;
-    }
-    Normalize(s, 0.9f);
-    return Make("explosion", std::move(s));
+        return (low * 3.0f + 0.15f * std::sin(kTwoPi * 45.0f * t)) * env;
+    });
 }
 
 std::shared_ptr<AudioClip> SoundSynth::ByName(const std::string& name) {

@@ -16,10 +16,15 @@ Tweener Make(const char* name, Transform* t, std::unique_ptr<detail::TweenTrack>
     return TweenManager::Current().AddTrack(std::move(track), duration).SetTarget(t).SetLink(t);
 }
 
-template <class Get, class Set>
-std::unique_ptr<detail::TweenTrack> Vec3Track(Get get, Set set, const Vector3& end) {
-    return std::make_unique<detail::ValueTrack<Vector3>>(std::function<Vector3()>(std::move(get)),
-                                                        std::function<void(Vector3)>(std::move(set)), end);
+// A tween of one transform property through its getter and setter (`Get` returns it by value or by reference).
+template <class T, class Get>
+Tweener PropertyTween(const char* name, Transform* t, Get (Transform::*get)() const, void (Transform::*set)(const T&),
+                      const T& end, float duration) {
+    if (!t) return Make(name, t, nullptr, duration);
+    return Make(name, t,
+                std::make_unique<detail::ValueTrack<T>>(std::function<T()>([t, get] { return (t->*get)(); }),
+                                                        std::function<void(T)>([t, set](T v) { (t->*set)(v); }), end),
+                duration);
 }
 
 // One axis of a position; the other axes are read back on every write.
@@ -36,6 +41,10 @@ std::unique_ptr<detail::TweenTrack> AxisTrack(Transform* t, bool local, int axis
     };
     return std::make_unique<detail::ValueTrack<float>>(std::function<float()>(get), std::function<void(float)>(set),
                                                        end);
+}
+
+Tweener AxisTween(const char* name, Transform* t, bool local, int axis, float end, float duration) {
+    return Make(name, t, t ? AxisTrack(t, local, axis, end) : nullptr, duration);
 }
 
 class EulerTrack final : public detail::TweenTrack {
@@ -106,38 +115,25 @@ private:
 }  // namespace
 
 Tweener DOMove(Transform* t, const Vector3& end, float duration) {
-    return Make("DOMove", t,
-                t ? Vec3Track([t] { return t->position(); }, [t](Vector3 v) { t->set_position(v); }, end) : nullptr,
-                duration);
+    return PropertyTween("DOMove", t, &Transform::position, &Transform::set_position, end, duration);
 }
-Tweener DOMoveX(Transform* t, float end, float duration) {
-    return Make("DOMoveX", t, t ? AxisTrack(t, false, 0, end) : nullptr, duration);
-}
-Tweener DOMoveY(Transform* t, float end, float duration) {
-    return Make("DOMoveY", t, t ? AxisTrack(t, false, 1, end) : nullptr, duration);
-}
-Tweener DOMoveZ(Transform* t, float end, float duration) {
-    return Make("DOMoveZ", t, t ? AxisTrack(t, false, 2, end) : nullptr, duration);
-}
+Tweener DOMoveX(Transform* t, float end, float duration) { return AxisTween("DOMoveX", t, false, 0, end, duration); }
+Tweener DOMoveY(Transform* t, float end, float duration) { return AxisTween("DOMoveY", t, false, 1, end, duration); }
+Tweener DOMoveZ(Transform* t, float end, float duration) { return AxisTween("DOMoveZ", t, false, 2, end, duration); }
 Tweener DOLocalMove(Transform* t, const Vector3& end, float duration) {
-    return Make("DOLocalMove", t,
-                t ? Vec3Track([t] { return t->localPosition(); }, [t](Vector3 v) { t->set_localPosition(v); }, end)
-                  : nullptr,
-                duration);
+    return PropertyTween("DOLocalMove", t, &Transform::localPosition, &Transform::set_localPosition, end, duration);
 }
 Tweener DOLocalMoveX(Transform* t, float end, float duration) {
-    return Make("DOLocalMoveX", t, t ? AxisTrack(t, true, 0, end) : nullptr, duration);
+    return AxisTween("DOLocalMoveX", t, true, 0, end, duration);
 }
 Tweener DOLocalMoveY(Transform* t, float end, float duration) {
-    return Make("DOLocalMoveY", t, t ? AxisTrack(t, true, 1, end) : nullptr, duration);
+    return AxisTween("DOLocalMoveY", t, true, 1, end, duration);
 }
 Tweener DOLocalMoveZ(Transform* t, float end, float duration) {
-    return Make("DOLocalMoveZ", t, t ? AxisTrack(t, true, 2, end) : nullptr, duration);
+    return AxisTween("DOLocalMoveZ", t, true, 2, end, duration);
 }
 Tweener DOScale(Transform* t, const Vector3& end, float duration) {
-    return Make("DOScale", t,
-                t ? Vec3Track([t] { return t->localScale(); }, [t](Vector3 v) { t->set_localScale(v); }, end) : nullptr,
-                duration);
+    return PropertyTween("DOScale", t, &Transform::localScale, &Transform::set_localScale, end, duration);
 }
 Tweener DOScale(Transform* t, float end, float duration) { return DOScale(t, Vector3(end, end, end), duration); }
 Tweener DORotate(Transform* t, const Vector3& endEuler, float duration) {
@@ -147,20 +143,11 @@ Tweener DOLocalRotate(Transform* t, const Vector3& endEuler, float duration) {
     return Make("DOLocalRotate", t, t ? std::make_unique<EulerTrack>(t, true, endEuler) : nullptr, duration);
 }
 Tweener DORotateQuaternion(Transform* t, const Quaternion& end, float duration) {
-    return Make("DORotateQuaternion", t,
-                t ? std::make_unique<detail::ValueTrack<Quaternion>>(
-                        std::function<Quaternion()>([t] { return t->rotation(); }),
-                        std::function<void(Quaternion)>([t](Quaternion q) { t->set_rotation(q); }), end)
-                  : nullptr,
-                duration);
+    return PropertyTween("DORotateQuaternion", t, &Transform::rotation, &Transform::set_rotation, end, duration);
 }
 Tweener DOLocalRotateQuaternion(Transform* t, const Quaternion& end, float duration) {
-    return Make("DOLocalRotateQuaternion", t,
-                t ? std::make_unique<detail::ValueTrack<Quaternion>>(
-                        std::function<Quaternion()>([t] { return t->localRotation(); }),
-                        std::function<void(Quaternion)>([t](Quaternion q) { t->set_localRotation(q); }), end)
-                  : nullptr,
-                duration);
+    return PropertyTween("DOLocalRotateQuaternion", t, &Transform::localRotation, &Transform::set_localRotation, end,
+                         duration);
 }
 Tweener DOLookAt(Transform* t, const Vector3& worldPosition, float duration, const Vector3& up) {
     return Make("DOLookAt", t, t ? std::make_unique<LookAtTrack>(t, worldPosition, up) : nullptr, duration);

@@ -156,26 +156,20 @@ struct TweenValue<int> {
     static int Lerp(int a, int b, float p);
     static int Add(int a, int b) { return a + b; }
 };
-template <>
-struct TweenValue<Vector2> {
-    static Vector2 Lerp(const Vector2& a, const Vector2& b, float p) { return Vector2::LerpUnclamped(a, b, p); }
-    static Vector2 Add(const Vector2& a, const Vector2& b) { return a + b; }
+// Vectors and colours: their own unclamped lerp, and + for relative ends.
+template <class T>
+struct LerpUnclampedValue {
+    static T Lerp(const T& a, const T& b, float p) { return T::LerpUnclamped(a, b, p); }
+    static T Add(const T& a, const T& b) { return a + b; }
 };
 template <>
-struct TweenValue<Vector3> {
-    static Vector3 Lerp(const Vector3& a, const Vector3& b, float p) { return Vector3::LerpUnclamped(a, b, p); }
-    static Vector3 Add(const Vector3& a, const Vector3& b) { return a + b; }
-};
+struct TweenValue<Vector2> : LerpUnclampedValue<Vector2> {};
 template <>
-struct TweenValue<Vector4> {
-    static Vector4 Lerp(const Vector4& a, const Vector4& b, float p) { return Vector4::LerpUnclamped(a, b, p); }
-    static Vector4 Add(const Vector4& a, const Vector4& b) { return a + b; }
-};
+struct TweenValue<Vector3> : LerpUnclampedValue<Vector3> {};
 template <>
-struct TweenValue<Color> {
-    static Color Lerp(const Color& a, const Color& b, float p) { return Color::LerpUnclamped(a, b, p); }
-    static Color Add(const Color& a, const Color& b) { return a + b; }
-};
+struct TweenValue<Vector4> : LerpUnclampedValue<Vector4> {};
+template <>
+struct TweenValue<Color> : LerpUnclampedValue<Color> {};
 template <>
 struct TweenValue<Quaternion> {
     // Spherical interpolation along the shorter arc.

@@ -213,44 +213,42 @@ void TrackCompleteUIController::X3RewardButtonClicked() {
         "get_x3_win_reward", nullptr);
 }
 
-void TrackCompleteUIController::Replay() {
+void TrackCompleteUIController::ShowLeavingInterstitial(const char* adPosition, std::function<void()> closed) {
+    const std::string position = adPosition;
+    AdManager::Instance()->ShowInterstitialAd(
+        std::move(closed), [position] { AppEventTracker::PushEvent_Force_Ads(position, true); },
+        [position] { AppEventTracker::PushEvent_Force_Ads(position, false); });
+}
+
+void TrackCompleteUIController::LeaveTo(int buildIndex, const char* adPosition, bool replay) {
     if (leaving_) return;
     leaving_ = true;
     engine::Ref<TrackCompleteUIController> self = this;
-    AdManager::Instance()->ShowInterstitialAd(
-        [self] {
-            if (!self) return;
+    ShowLeavingInterstitial(adPosition, [self, buildIndex, replay] {
+        if (!self) return;
+        if (replay) {
             self->Hide();
             if (self->OnReplay) self->OnReplay();
-            if (UserData* p = UserData::current) {
-                p->cash += self->rewardCash;
-                p->diamond += self->rewardDiamond;
-            }
-            ShowLoading();
-            Load(1);
-        },
-        [] { AppEventTracker::PushEvent_Force_Ads("win_replay", true); },
-        [] { AppEventTracker::PushEvent_Force_Ads("win_replay", false); });
+        }
+        if (UserData* p = UserData::current) {
+            p->cash += self->rewardCash;
+            p->diamond += self->rewardDiamond;
+        }
+        ShowLoading();
+        Load(buildIndex);
+    });
+}
+
+void TrackCompleteUIController::Replay() {
+    if (leaving_) return;
+    LeaveTo(1, "win_replay", true);
     AppEventTracker::PushEvent_ClickButton(Level(UserData::current), Button::_replay_click);
     AppEventTracker::PushEvent_EntryClick("replay");
 }
 
 void TrackCompleteUIController::BackHome() {
     if (leaving_) return;
-    leaving_ = true;
-    engine::Ref<TrackCompleteUIController> self = this;
-    AdManager::Instance()->ShowInterstitialAd(
-        [self] {
-            if (!self) return;
-            if (UserData* p = UserData::current) {
-                p->cash += self->rewardCash;
-                p->diamond += self->rewardDiamond;
-            }
-            ShowLoading();
-            Load(0);
-        },
-        [] { AppEventTracker::PushEvent_Force_Ads("win_back_home", true); },
-        [] { AppEventTracker::PushEvent_Force_Ads("win_back_home", false); });
+    LeaveTo(0, "win_back_home", false);
     AppEventTracker::PushEvent_ClickButton(Level(UserData::current), Button::_home_win_click);
     AppEventTracker::PushEvent_EntryClick("home_win");
 }
@@ -271,24 +269,21 @@ void TrackCompleteUIController::NextLevel() {
     if (!unlockPath) {
         ShowLoading();
         engine::Ref<TrackCompleteUIController> self = this;
-        AdManager::Instance()->ShowInterstitialAd(
-            [self] {
-                UserData* q = UserData::current;
-                if (!q) return;
-                q->currentTrackSelected += 1;
-                if (q->currentModeSelected == GameMode::VizuRivoz && q->currentTrackSelected > 3) {
-                    q->currentTrackSelected = 5;
-                    q->currentModeSelected = GameMode::Track;
-                }
-                if (self) {
-                    q->cash += self->rewardCash;
-                    q->diamond += self->rewardDiamond;
-                }
-                AppEventTracker::PushEvent_EntryClick("next_level");
-                Load(1);
-            },
-            [] { AppEventTracker::PushEvent_Force_Ads("win_next_level", true); },
-            [] { AppEventTracker::PushEvent_Force_Ads("win_next_level", false); });
+        ShowLeavingInterstitial("win_next_level", [self] {
+            UserData* q = UserData::current;
+            if (!q) return;
+            q->currentTrackSelected += 1;
+            if (q->currentModeSelected == GameMode::VizuRivoz && q->currentTrackSelected > 3) {
+                q->currentTrackSelected = 5;
+                q->currentModeSelected = GameMode::Track;
+            }
+            if (self) {
+                q->cash += self->rewardCash;
+                q->diamond += self->rewardDiamond;
+            }
+            AppEventTracker::PushEvent_EntryClick("next_level");
+            Load(1);
+        });
     } else {
         p->currentTrackSelected += 1;
         p->cash += rewardCash + bonusCash;

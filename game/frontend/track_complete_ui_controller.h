@@ -103,6 +103,11 @@ private:
     engine::Vector2 RestOf(engine::RectTransform* rt) const;
     void Enter(engine::RectTransform* rt, engine::CanvasGroup* group, float delay, float direction);
     void StartBonusCount();
+    // Shows the interstitial a leaving button owes; `closed` runs once, whatever the ad does. The ad's outcome is
+    // reported under `adPosition`.
+    void ShowLeavingInterstitial(const char* adPosition, std::function<void()> closed);
+    // Replay (build index 1, hiding the screen first) or home (0) after the interstitial, paying the win reward.
+    void LeaveTo(int buildIndex, const char* adPosition, bool replay);
 
     std::vector<Rest> rest_;
     bool leaving_ = false;

@@ -33,6 +33,15 @@ void Stretch(RectTransform* rt) {
     rt->set_anchoredPosition({0, 0});
 }
 
+// A box of `size` pinned by its own `point` to the same point of its parent, moved by `pos`.
+void Pin(RectTransform* rt, Vector2 point, Vector2 size, Vector2 pos) {
+    rt->set_anchorMin(point);
+    rt->set_anchorMax(point);
+    rt->set_pivot(point);
+    rt->set_sizeDelta(size);
+    rt->set_anchoredPosition(pos);
+}
+
 Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Vector2 pos,
             Vector2 box) {
     GameObject* go = Child(parent, name);
@@ -98,12 +107,7 @@ void SimAdOverlay::Build() {
 
     // The banner first: a full-screen ad is drawn over it, as on a phone.
     GameObject* banner = Child(root, "Banner ad");
-    RectTransform* brt = Rect(banner);
-    brt->set_anchorMin({0.5f, 0});
-    brt->set_anchorMax({0.5f, 0});
-    brt->set_pivot({0.5f, 0});
-    brt->set_sizeDelta({960, 110});
-    brt->set_anchoredPosition({0, 0});
+    Pin(Rect(banner), {0.5f, 0}, {960, 110}, {0, 0});
     auto* strip = banner->AddComponent<Image>();
     strip->color = Color(0.85f, 0.85f, 0.85f, 1.0f);
     Text* bt = Label(banner, "Text", "AD  banner", 48, {0, 0}, {960, 110});
@@ -121,12 +125,7 @@ void SimAdOverlay::Build() {
     view_->countdownText = countdown_;
 
     GameObject* close = Child(panel, "Close");
-    RectTransform* rt = Rect(close);
-    rt->set_anchorMin({1, 1});
-    rt->set_anchorMax({1, 1});
-    rt->set_pivot({1, 1});
-    rt->set_sizeDelta({120, 120});
-    rt->set_anchoredPosition({-40, -40});
+    Pin(Rect(close), {1, 1}, {120, 120}, {-40, -40});
     auto* closeImage = close->AddComponent<Image>();
     closeImage->color = Color(1.0f, 1.0f, 1.0f, 0.9f);
     close_ = close->AddComponent<Button>();

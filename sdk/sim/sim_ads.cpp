@@ -350,39 +350,37 @@ std::shared_ptr<SimAd> SimAdCore::latest(SimAdFormat format) const {
 
 bool ScriptedAdController::CompleteInitialization() { return core_.FinishInit(); }
 
-bool ScriptedAdController::SucceedLoad(SimAdFormat format) {
-    auto ad = core_.TakePendingLoad(format);
+namespace {
+
+// Runs `step` on `ad` when there is one; says whether there was.
+template <class Step>
+bool Settle(const std::shared_ptr<SimAd>& ad, Step step) {
     if (!ad) return false;
-    core_.FinishLoad(ad, true, 0, "");
+    step(ad);
     return true;
+}
+
+}  // namespace
+
+bool ScriptedAdController::SucceedLoad(SimAdFormat format) {
+    return Settle(core_.TakePendingLoad(format), [&](const auto& ad) { core_.FinishLoad(ad, true, 0, ""); });
 }
 
 bool ScriptedAdController::FailLoad(SimAdFormat format, const std::string& message, int code) {
-    auto ad = core_.TakePendingLoad(format);
-    if (!ad) return false;
-    core_.FinishLoad(ad, false, code, message);
-    return true;
+    return Settle(core_.TakePendingLoad(format), [&](const auto& ad) { core_.FinishLoad(ad, false, code, message); });
 }
 
 bool ScriptedAdController::Display(SimAdFormat format) {
-    auto ad = core_.pendingShow(format);
-    if (!ad) return false;
-    core_.BeginDisplay(ad);
-    return true;
+    return Settle(core_.pendingShow(format), [&](const auto& ad) { core_.BeginDisplay(ad); });
 }
 
 bool ScriptedAdController::FailDisplay(SimAdFormat format, const std::string& message) {
-    auto ad = core_.pendingShow(format);
-    if (!ad) return false;
-    core_.FailDisplay(ad, SimFailure::kInjected, message);
-    return true;
+    return Settle(core_.pendingShow(format),
+                  [&](const auto& ad) { core_.FailDisplay(ad, SimFailure::kInjected, message); });
 }
 
 bool ScriptedAdController::Click() {
-    auto ad = core_.showing();
-    if (!ad) return false;
-    core_.Click(ad);
-    return true;
+    return Settle(core_.showing(), [&](const auto& ad) { core_.Click(ad); });
 }
 
 bool ScriptedAdController::EarnReward() {
@@ -393,10 +391,7 @@ bool ScriptedAdController::EarnReward() {
 }
 
 bool ScriptedAdController::Close() {
-    auto ad = core_.showing();
-    if (!ad) return false;
-    core_.EndDisplay(ad);
-    return true;
+    return Settle(core_.showing(), [&](const auto& ad) { core_.EndDisplay(ad); });
 }
 
 bool ScriptedAdController::PayRevenue(SimAdFormat format, double usd) {
@@ -407,9 +402,7 @@ bool ScriptedAdController::PayRevenue(SimAdFormat format, double usd) {
     } else if (auto s = core_.showing(); s && s->format == format) {
         ad = s;
     }
-    if (!ad) return false;
-    core_.Pay(ad, usd);
-    return true;
+    return Settle(ad, [&](const auto& a) { core_.Pay(a, usd); });
 }
 
 }  // namespace engine::sdk

@@ -30,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,6 +64,25 @@ struct SimAdSettings {
     bool pauseAppWhileShowing = true;
     std::string networkName = "Simulated";     // reported as the serving network
     uint32_t seed = 20240611;
+};
+
+// A value shared between the main thread, which replaces it, and the delivery context, which reads a copy of
+// it (the handlers or callbacks an SDK user attached).
+template <class T>
+class Guarded {
+public:
+    T Get() const {
+        std::lock_guard lock(mutex_);
+        return value_;
+    }
+    void Set(T value) {
+        std::lock_guard lock(mutex_);
+        value_ = std::move(value);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    T value_{};
 };
 
 // Failure codes of the simulation.

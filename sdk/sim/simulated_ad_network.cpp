@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "sdk/main_thread.h"
@@ -21,27 +21,32 @@ const char* ToString(AdValuePrecision precision) {
 
 namespace {
 
-// The handlers an ad's owner attached; read from the delivery thread, written from the main thread.
-template <class H>
-struct HandlerBox {
-    std::mutex mutex;
-    H handlers;
-    H Get() {
-        std::lock_guard lock(mutex);
-        return handlers;
-    }
-    void Set(H h) {
-        std::lock_guard lock(mutex);
-        handlers = std::move(h);
-    }
-};
-
 AdValue Micros(double usd) {
     return AdValue{static_cast<int64_t>(std::llround(usd * 1'000'000.0)), AdValuePrecision::Estimated, "USD"};
 }
 
 bool CanLoad(const SimAd& ad) {
     return ad.state == SimAd::State::Idle || ad.state == SimAd::State::LoadFailed || ad.state == SimAd::State::Shown;
+}
+
+// The handlers an ad's owner attached, shared with the ad's hooks (see Guarded in sim_ads.h). A hook holds the
+// box weakly: once the ad object is gone, its hooks report nothing.
+template <class H>
+using HandlerBox = Guarded<H>;
+
+// Calls the handler `member` with `args`, if the ad object is alive and the handler is set.
+template <class H, class F, class... A>
+void Call(const std::weak_ptr<HandlerBox<H>>& box, F H::*member, A&&... args) {
+    if (auto b = box.lock())
+        if (auto f = b->Get().*member) f(std::forward<A>(args)...);
+}
+
+// The hooks of a load and of paid impressions, shared by every format whose object loads itself.
+template <class H>
+void HookLoadAndPaid(SimAd& ad, std::weak_ptr<HandlerBox<H>> w) {
+    ad.onLoaded = [w] { Call(w, &H::onAdLoaded); };
+    ad.onLoadFailed = [w](int code, const std::string& m) { Call(w, &H::onAdFailedToLoad, AdError{code, m}); };
+    ad.onPaid = [w](double usd) { Call(w, &H::onPaidEvent, Micros(usd)); };
 }
 
 // What every full-screen ad object shares: its simulated ad, the core and the handler box.
@@ -79,93 +84,46 @@ public:
             if (h.onAdDidRecordImpression) h.onAdDidRecordImpression();
         };
         ad->onDisplayFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToPresentFullScreenContent) f(AdError{code, m});
+            Call(w, &Handlers::onAdFailedToPresentFullScreenContent, AdError{code, m});
         };
-        ad->onHidden = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdDidDismissFullScreenContent) f();
-        };
-        ad->onPaid = [w](double usd) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onPaidEvent) f(Micros(usd));
-        };
+        ad->onHidden = [w] { Call(w, &Handlers::onAdDidDismissFullScreenContent); };
+        ad->onPaid = [w](double usd) { Call(w, &Handlers::onPaidEvent, Micros(usd)); };
     }
 };
 
-class SimInterstitialAd final : public SimFullscreen<InterstitialAd, InterstitialAd::Handlers> {
+// Interstitial and rewarded ads: objects that load themselves and then show once; their handlers share names.
+template <class Base>
+class SimLoadableFullscreen : public SimFullscreen<Base, typename Base::Handlers> {
+protected:
+    using Handlers = typename Base::Handlers;
+    using Parent = SimFullscreen<Base, Handlers>;
+
 public:
-    SimInterstitialAd(std::shared_ptr<SimAdCore> core, std::shared_ptr<SimAd> ad)
-        : SimFullscreen(std::move(core), ad) {
-        std::weak_ptr<HandlerBox<Handlers>> w = box_;
-        ad->onLoaded = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdLoaded) f();
-        };
-        ad->onLoadFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToLoad) f(AdError{code, m});
-        };
-        ad->onDisplayed = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdOpening) f();
-        };
+    SimLoadableFullscreen(std::shared_ptr<SimAdCore> core, std::shared_ptr<SimAd> ad)
+        : Parent(std::move(core), ad) {
+        std::weak_ptr<HandlerBox<Handlers>> w = this->box_;
+        HookLoadAndPaid(*ad, w);
+        ad->onDisplayed = [w] { Call(w, &Handlers::onAdOpening); };
         ad->onDisplayFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToShow) f(AdError{code, m});
+            Call(w, &Handlers::onAdFailedToShow, AdError{code, m});
         };
-        ad->onHidden = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdClosed) f();
-        };
-        ad->onPaid = [w](double usd) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onPaidEvent) f(Micros(usd));
-        };
+        ad->onHidden = [w] { Call(w, &Handlers::onAdClosed); };
     }
     void LoadAd(const AdRequest&) override {
-        if (auto c = core_.lock(); c && CanLoad(*ad_)) c->RequestLoad(ad_);
+        if (auto c = this->core_.lock(); c && CanLoad(*this->ad_)) c->RequestLoad(this->ad_);
     }
-    bool IsLoaded() const override { return ad_->state == SimAd::State::Loaded && !ad_->destroyed; }
+    bool IsLoaded() const override { return this->ad_->state == SimAd::State::Loaded && !this->ad_->destroyed; }
 };
 
-class SimRewardedAd final : public SimFullscreen<RewardedAd, RewardedAd::Handlers> {
+using SimInterstitialAd = SimLoadableFullscreen<InterstitialAd>;
+
+class SimRewardedAd final : public SimLoadableFullscreen<RewardedAd> {
 public:
-    SimRewardedAd(std::shared_ptr<SimAdCore> core, std::shared_ptr<SimAd> ad) : SimFullscreen(std::move(core), ad) {
+    SimRewardedAd(std::shared_ptr<SimAdCore> core, std::shared_ptr<SimAd> ad)
+        : SimLoadableFullscreen(std::move(core), ad) {
         std::weak_ptr<HandlerBox<Handlers>> w = box_;
-        ad->onLoaded = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdLoaded) f();
-        };
-        ad->onLoadFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToLoad) f(AdError{code, m});
-        };
-        ad->onDisplayed = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdOpening) f();
-        };
-        ad->onDisplayFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToShow) f(AdError{code, m});
-        };
-        ad->onRewarded = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onUserEarnedReward) f(Reward{"coins", 1});
-        };
-        ad->onHidden = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdClosed) f();
-        };
-        ad->onPaid = [w](double usd) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onPaidEvent) f(Micros(usd));
-        };
+        ad->onRewarded = [w] { Call(w, &Handlers::onUserEarnedReward, Reward{"coins", 1}); };
     }
-    void LoadAd(const AdRequest&) override {
-        if (auto c = core_.lock(); c && CanLoad(*ad_)) c->RequestLoad(ad_);
-    }
-    bool IsLoaded() const override { return ad_->state == SimAd::State::Loaded && !ad_->destroyed; }
 };
 
 class SimBannerView final : public BannerView {
@@ -174,18 +132,7 @@ public:
         : core_(core), ad_(std::move(ad)), size_(size), box_(std::make_shared<HandlerBox<Handlers>>()) {
         std::weak_ptr<HandlerBox<Handlers>> w = box_;
         ad_->bannerVisible = true;
-        ad_->onLoaded = [w] {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdLoaded) f();
-        };
-        ad_->onLoadFailed = [w](int code, const std::string& m) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onAdFailedToLoad) f(AdError{code, m});
-        };
-        ad_->onPaid = [w](double usd) {
-            if (auto b = w.lock())
-                if (auto f = b->Get().onPaidEvent) f(Micros(usd));
-        };
+        HookLoadAndPaid(*ad_, w);
     }
     ~SimBannerView() override {
         if (auto c = core_.lock()) c->DestroyAd(ad_);

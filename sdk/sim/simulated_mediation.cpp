@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <utility>
 
 #include "engine/log/log.h"
 #include "sdk/main_thread.h"
@@ -9,29 +10,11 @@
 namespace engine::sdk {
 
 struct SimulatedMediationSdk::Callbacks {
-    std::mutex mutex;
-    InterstitialCallbacks interstitial;
-    RewardedCallbacks rewarded;
-    BannerCallbacks banner;
-    std::function<void()> onInitialized;
+    Guarded<InterstitialCallbacks> interstitial;
+    Guarded<RewardedCallbacks> rewarded;
+    Guarded<BannerCallbacks> banner;
+    Guarded<std::function<void()>> onInitialized;
     std::atomic<bool> initialized{false};
-
-    InterstitialCallbacks Interstitial() {
-        std::lock_guard lock(mutex);
-        return interstitial;
-    }
-    RewardedCallbacks Rewarded() {
-        std::lock_guard lock(mutex);
-        return rewarded;
-    }
-    BannerCallbacks Banner() {
-        std::lock_guard lock(mutex);
-        return banner;
-    }
-    std::function<void()> Initialized() {
-        std::lock_guard lock(mutex);
-        return onInitialized;
-    }
 };
 
 namespace {
@@ -44,6 +27,41 @@ const char* FormatLabel(SimAdFormat f) {
         case SimAdFormat::AppOpen: return "APPOPEN";
     }
     return "";
+}
+
+// Calls the callback `member` of one format's callbacks (`slot`) with `args`, while the SDK is alive and the
+// callback is set.
+template <class C, class Cb, class M, class... A>
+void Call(const std::weak_ptr<C>& sdk, Guarded<Cb> C::*slot, M member, A&&... args) {
+    if (auto c = sdk.lock())
+        if (auto f = ((*c).*slot).Get().*member) f(std::forward<A>(args)...);
+}
+
+// The revenue hook, which every format has. `info` makes the ad's current info.
+template <class C, class Cb, class Info>
+void HookRevenue(SimAd& ad, const std::weak_ptr<C>& sdk, Guarded<Cb> C::*slot, const std::string& unit, Info info) {
+    ad.onPaid = [sdk, slot, unit, info](double usd) {
+        MediationAdInfo i = info();
+        i.revenue = usd;
+        Call(sdk, slot, &Cb::onRevenuePaid, unit, i);
+    };
+}
+
+// The hooks of a full-screen format: interstitial and rewarded callbacks share these names.
+template <class C, class Cb, class Info>
+void HookFullscreen(SimAd& ad, const std::weak_ptr<C>& sdk, Guarded<Cb> C::*slot, const std::string& unit,
+                    Info info) {
+    ad.onLoaded = [=] { Call(sdk, slot, &Cb::onLoaded, unit, info()); };
+    ad.onLoadFailed = [=](int code, const std::string& m) {
+        Call(sdk, slot, &Cb::onLoadFailed, unit, MediationErrorInfo{code, m});
+    };
+    ad.onDisplayed = [=] { Call(sdk, slot, &Cb::onDisplayed, unit, info()); };
+    ad.onDisplayFailed = [=](int code, const std::string& m) {
+        Call(sdk, slot, &Cb::onDisplayFailed, unit, MediationErrorInfo{code, m}, info());
+    };
+    ad.onClicked = [=] { Call(sdk, slot, &Cb::onClicked, unit, info()); };
+    ad.onHidden = [=] { Call(sdk, slot, &Cb::onHidden, unit, info()); };
+    HookRevenue(ad, sdk, slot, unit, info);
 }
 
 }  // namespace
@@ -64,8 +82,7 @@ SimulatedMediationSdk::~SimulatedMediationSdk() = default;
 bool SimulatedMediationSdk::IsInitialized() const { return callbacks_->initialized; }
 
 void SimulatedMediationSdk::SetOnSdkInitialized(std::function<void()> callback) {
-    std::lock_guard lock(callbacks_->mutex);
-    callbacks_->onInitialized = std::move(callback);
+    callbacks_->onInitialized.Set(std::move(callback));
 }
 
 void SimulatedMediationSdk::SetSdkKey(const std::string& key) {
@@ -83,7 +100,7 @@ void SimulatedMediationSdk::Initialize() {
         auto cb = weak.lock();
         if (!cb) return;
         cb->initialized = true;
-        if (auto f = cb->Initialized()) f();
+        if (auto f = cb->onInitialized.Get()) f();
     });
 }
 
@@ -106,104 +123,30 @@ std::shared_ptr<SimAd> SimulatedMediationSdk::MakeAd(SimAdFormat format, const s
         i.placement = raw->placement;
         return i;
     };
-    auto error = [](int code, const std::string& message) { return MediationErrorInfo{code, message}; };
-
     if (format == SimAdFormat::Interstitial) {
-        raw->onLoaded = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onLoaded) f(unit, info());
-        };
-        raw->onLoadFailed = [weak, unit, error](int code, const std::string& m) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onLoadFailed) f(unit, error(code, m));
-        };
-        raw->onDisplayed = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onDisplayed) f(unit, info());
-        };
-        raw->onDisplayFailed = [weak, unit, info, error](int code, const std::string& m) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onDisplayFailed) f(unit, error(code, m), info());
-        };
-        raw->onClicked = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onClicked) f(unit, info());
-        };
-        raw->onHidden = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onHidden) f(unit, info());
-        };
-        raw->onPaid = [weak, unit, info](double usd) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Interstitial().onRevenuePaid) {
-                    MediationAdInfo i = info();
-                    i.revenue = usd;
-                    f(unit, i);
-                }
-        };
+        HookFullscreen(*raw, weak, &Callbacks::interstitial, unit, info);
     } else if (format == SimAdFormat::Rewarded) {
-        raw->onLoaded = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onLoaded) f(unit, info());
-        };
-        raw->onLoadFailed = [weak, unit, error](int code, const std::string& m) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onLoadFailed) f(unit, error(code, m));
-        };
-        raw->onDisplayed = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onDisplayed) f(unit, info());
-        };
-        raw->onDisplayFailed = [weak, unit, info, error](int code, const std::string& m) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onDisplayFailed) f(unit, error(code, m), info());
-        };
-        raw->onClicked = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onClicked) f(unit, info());
-        };
-        raw->onHidden = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onHidden) f(unit, info());
-        };
+        HookFullscreen(*raw, weak, &Callbacks::rewarded, unit, info);
         raw->onRewarded = [weak, unit, info] {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onReceivedReward) f(unit, MediationReward{"coins", 1}, info());
-        };
-        raw->onPaid = [weak, unit, info](double usd) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Rewarded().onRevenuePaid) {
-                    MediationAdInfo i = info();
-                    i.revenue = usd;
-                    f(unit, i);
-                }
+            Call(weak, &Callbacks::rewarded, &RewardedCallbacks::onReceivedReward, unit, MediationReward{"coins", 1},
+                 info());
         };
     } else {
-        raw->onPaid = [weak, unit, info](double usd) {
-            if (auto c = weak.lock(); c)
-                if (auto f = c->Banner().onRevenuePaid) {
-                    MediationAdInfo i = info();
-                    i.revenue = usd;
-                    f(unit, i);
-                }
-        };
+        HookRevenue(*raw, weak, &Callbacks::banner, unit, info);
     }
     return ad;
 }
 
 void SimulatedMediationSdk::SetInterstitialCallbacks(InterstitialCallbacks callbacks) {
-    std::lock_guard lock(callbacks_->mutex);
-    callbacks_->interstitial = std::move(callbacks);
+    callbacks_->interstitial.Set(std::move(callbacks));
 }
 
 void SimulatedMediationSdk::SetRewardedCallbacks(RewardedCallbacks callbacks) {
-    std::lock_guard lock(callbacks_->mutex);
-    callbacks_->rewarded = std::move(callbacks);
+    callbacks_->rewarded.Set(std::move(callbacks));
 }
 
 void SimulatedMediationSdk::SetBannerCallbacks(BannerCallbacks callbacks) {
-    std::lock_guard lock(callbacks_->mutex);
-    callbacks_->banner = std::move(callbacks);
+    callbacks_->banner.Set(std::move(callbacks));
 }
 
 void SimulatedMediationSdk::Load(std::shared_ptr<SimAd>& slot, SimAdFormat format, const std::string& unit) {

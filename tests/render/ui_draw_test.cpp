@@ -58,6 +58,16 @@ Image* ImageOn(RectTransform* rt, const Color& c) {
     return img;
 }
 
+// A white image filled `amount` by `method` from `origin`.
+Image* FilledImage(RectTransform* rt, Image::FillMethod method, int origin, float amount) {
+    Image* img = ImageOn(rt, Color::white());
+    img->type = Image::Type::Filled;
+    img->fillMethod = method;
+    img->fillOrigin = origin;
+    img->set_fillAmount(amount);
+    return img;
+}
+
 int Count(const Picture& p, const std::function<bool(Color32)>& f, int x0 = 0, int x1 = -1) {
     if (x1 < 0) x1 = p.width;
     int n = 0;
@@ -104,43 +114,41 @@ TEST_F(UiDrawTest, WidgetsDrawWhereAndHowTheySay) {
          {}},
         {"horizontal fill from the left",
          [](RectTransform* root) {
-             Image* img = ImageOn(Widget(root, 960, 540, 1920, 1080), Color::white());
-             img->type = Image::Type::Filled;
-             img->fillMethod = Image::FillMethod::Horizontal;
-             img->fillOrigin = 0;
-             img->set_fillAmount(0.25f);
+             FilledImage(Widget(root, 960, 540, 1920, 1080), Image::FillMethod::Horizontal, 0, 0.25f);
          },
          {{30, 135, 255, 255, 255}, {110, 135, 255, 255, 255}, {130, 135, 0, 0, 0}, {450, 135, 0, 0, 0}},
          {}},
         {"horizontal fill from the right",
          [](RectTransform* root) {
-             Image* img = ImageOn(Widget(root, 960, 540, 1920, 1080), Color::white());
-             img->type = Image::Type::Filled;
-             img->fillMethod = Image::FillMethod::Horizontal;
-             img->fillOrigin = 1;
-             img->set_fillAmount(0.25f);
+             FilledImage(Widget(root, 960, 540, 1920, 1080), Image::FillMethod::Horizontal, 1, 0.25f);
          },
          {{30, 135, 0, 0, 0}, {450, 135, 255, 255, 255}},
          {}},
+        {"vertical fill from the bottom",
+         [](RectTransform* root) {
+             FilledImage(Widget(root, 960, 540, 1920, 1080), Image::FillMethod::Vertical, 0, 0.25f);
+         },
+         {{240, 20, 255, 255, 255}, {240, 60, 255, 255, 255}, {240, 75, 0, 0, 0}, {240, 250, 0, 0, 0}},
+         {}},
+        {"vertical fill from the top",
+         [](RectTransform* root) {
+             FilledImage(Widget(root, 960, 540, 1920, 1080), Image::FillMethod::Vertical, 1, 0.25f);
+         },
+         {{240, 20, 0, 0, 0}, {240, 195, 0, 0, 0}, {240, 210, 255, 255, 255}, {240, 250, 255, 255, 255}},
+         {}},
         {"radial fill from the top, clockwise, a quarter",
          [](RectTransform* root) {
-             Image* img = ImageOn(Widget(root, 540, 540, 1080, 1080), Color::white());
-             img->type = Image::Type::Filled;
-             img->fillMethod = Image::FillMethod::Radial360;
-             img->fillOrigin = static_cast<int>(Image::Origin360::Top);
+             Image* img = FilledImage(Widget(root, 540, 540, 1080, 1080), Image::FillMethod::Radial360,
+                                      static_cast<int>(Image::Origin360::Top), 0.25f);
              img->fillClockwise = true;
-             img->set_fillAmount(0.25f);
          },
          {{200, 200, 255, 255, 255}, {140, 250, 255, 255, 255}, {70, 200, 0, 0, 0}, {200, 70, 0, 0, 0},
           {70, 70, 0, 0, 0}},
          {}},
         {"radial fill of three quarters leaves the upper-left quadrant",
          [](RectTransform* root) {
-             Image* img = ImageOn(Widget(root, 540, 540, 1080, 1080), Color::white());
-             img->type = Image::Type::Filled;
-             img->fillMethod = Image::FillMethod::Radial360;
-             img->fillOrigin = static_cast<int>(Image::Origin360::Top);
-             img->set_fillAmount(0.75f);
+             FilledImage(Widget(root, 540, 540, 1080, 1080), Image::FillMethod::Radial360,
+                         static_cast<int>(Image::Origin360::Top), 0.75f);
          },
          {{200, 200, 255, 255, 255}, {200, 70, 255, 255, 255}, {70, 70, 255, 255, 255}, {70, 200, 0, 0, 0}},
          {}},
