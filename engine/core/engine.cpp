@@ -38,8 +38,15 @@ Engine::~Engine() {
     // Everything goes, with OnDisable / OnDestroy, while the subsystems it may talk to still exist.
     for (Scene* s : {scenes_.GetActiveScene(), scenes_.dontDestroyOnLoadScene(), scenes_.templateScene()})
         if (s) DestroyScene(s);
-    for (auto& o : objects_)
-        if (o) DestroyNow(o.get());
+    // What is left (objects of no scene above, or made by OnDisable / OnDestroy while the scenes went). DestroyNow
+    // rebuilds objects_, so walk handles taken beforehand; a few passes catch objects made during the last one.
+    for (int pass = 0; pass < 4 && !objects_.empty(); ++pass) {
+        std::vector<Ref<GameObject>> rest;
+        for (auto& o : objects_)
+            if (o) rest.emplace_back(o.get());
+        for (auto& r : rest)
+            if (GameObject* g = r.get()) DestroyNow(g);
+    }
     tweens_->Clear();
     scheduler_.Clear();
     subsystems_.clear();
@@ -401,6 +408,8 @@ void Engine::DestroyNow(GameObject* root) {
             if (st.destroyed) continue;
             st.destroyed = true;
             if (st.awoken) c->OnDestroy();
+            // Its routines go now, while it still exists: their frames' destructors may still use it.
+            scheduler_.StopAll(c);
         }
         for (Subsystem* s : std::vector<Subsystem*>(subsystems_)) s->OnObjectDestroyed(g);
     }

@@ -9,8 +9,29 @@
 //         co_await engine::WaitForSeconds(0.5f);          // game clock
 //         co_await engine::WaitForSecondsRealtime(2.0f);  // real clock
 //         co_await engine::NextFrame();
-//         co_await engine::WaitUntil([&] { return ready; });
+//         co_await engine::WaitUntil([this] { return ready; });
 //     }
+//
+// A routine runs at once up to its first wait. Its frame (its locals, the predicate it waits on) is destroyed
+// when it finishes or the moment it is dropped: stopped, its owner destroyed (right after the owner's OnDestroy,
+// while the owner still exists) or its owner's object deactivated. A routine that stops itself (or deactivates
+// its own object) runs on to its next co_await and is destroyed there. So a local guard in a routine may use its
+// owner in its destructor.
+//
+// The rule for co_await expressions. GCC 12 destroys the members of a temporary twice when that temporary is
+// built member by member inside a co_await expression: the closure of a lambda whose captures have destructors
+// (a Ref, a string, a shared_ptr, a std::function), or an aggregate `T{...}` with such members. A Ref captured
+// that way releases its object's shared counter one time too many, and the next handle to that object writes to
+// freed memory. (Temporaries made by a constructor or returned by a function are destroyed correctly.) So:
+//   - WaitUntil / WaitWhile take an inline lambda only if its captures are trivially destructible (`this`,
+//     raw pointers, references, numbers). A predicate that captures a Ref or anything else with a destructor
+//     is named first and passed as an lvalue; the awaiter copies it and refers to nothing of the caller's:
+//         engine::Ref<Point> point = ...;
+//         auto arrived = [point] { return !point || point->isCompleted; };
+//         co_await engine::WaitUntil(arrived);
+//     Passing such a predicate inline does not compile (the deleted constructor below).
+//   - Build no such closure or aggregate anywhere else in a co_await expression either; name it first.
+// Our awaiters are built by their constructors and hold nothing the routine owns, so they are safe inline.
 #pragma once
 
 #include <coroutine>
@@ -18,6 +39,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -99,11 +122,42 @@ struct WaitForSecondsRealtime : WaitBase {
 struct NextFrame : WaitBase {
     explicit NextFrame(int frames = 1);
 };
+
+namespace detail {
+// A predicate a routine may wait on: callable as bool(), and either passed as an lvalue (it is copied) or, if a
+// temporary, trivially destructible (see the co_await rule at the top of this file).
+template <class F>
+concept WaitPredicate = std::is_invocable_r_v<bool, std::remove_reference_t<F>&>;
+template <class F>
+concept InlineSafePredicate =
+    WaitPredicate<F> && (std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>);
+}  // namespace detail
+
+// Waits until the predicate is true; it is first tested at the next scheduler tick, then once per tick.
 struct WaitUntil : WaitBase {
-    explicit WaitUntil(std::function<bool()> pred);
+    template <class F>
+        requires detail::InlineSafePredicate<F>
+    explicit WaitUntil(F&& pred) {
+        cond.kind = WaitCondition::Kind::Predicate;
+        cond.predicate = std::function<bool()>(std::forward<F>(pred));
+    }
+    // A temporary predicate that has a destructor (a lambda capturing a Ref, a std::function): name it and pass
+    // the name (the co_await rule at the top of this file).
+    template <class F>
+        requires(detail::WaitPredicate<F> && !detail::InlineSafePredicate<F>)
+    explicit WaitUntil(F&&) = delete;
 };
+// Waits while the predicate is true; the same rules as WaitUntil.
 struct WaitWhile : WaitBase {
-    explicit WaitWhile(std::function<bool()> pred);
+    template <class F>
+        requires detail::InlineSafePredicate<F>
+    explicit WaitWhile(F&& pred) {
+        cond.kind = WaitCondition::Kind::Predicate;
+        cond.predicate = [p = std::function<bool()>(std::forward<F>(pred))] { return !p(); };
+    }
+    template <class F>
+        requires(detail::WaitPredicate<F> && !detail::InlineSafePredicate<F>)
+    explicit WaitWhile(F&&) = delete;
 };
 
 class Scheduler {
@@ -135,9 +189,16 @@ private:
         Clock clock = Clock::Game;
         double due = 0;
         // ...or a routine.
-        Routine::Handle routine;
+        bool isRoutine = false;
+        Routine::Handle routine;  // empty once the frame has been destroyed
+        bool running = false;     // being resumed, or its predicate tested: its frame must not be destroyed now
     };
     bool Due(const Task& t, double gameNow, double realNow, int64_t frame) const;
+    // Marks the task dropped and destroys its routine frame unless that frame is running right now.
+    void Cancel(Task& t, std::vector<Routine::Handle>& frames);
+    // Destroys frames collected by Cancel (their locals' destructors may call back into the scheduler).
+    static void DestroyFrames(std::vector<Routine::Handle>& frames);
+    void ResumeRoutine(Task& t);
     std::vector<std::unique_ptr<Task>> tasks_;
     std::vector<std::unique_ptr<Task>> added_;
     TaskId next_ = 1;

@@ -336,3 +336,36 @@ TEST_F(CoreTest, ApplicationEventsReachComponentsAtTheNextFrame) {
     EXPECT_EQ(log.front(), "k.Quit");
     EXPECT_TRUE(engine().quitRequested());
 }
+
+namespace {
+
+int g_markersAlive = 0;
+
+class Marker : public Component {
+    STL_COMPONENT(Marker)
+public:
+    Marker() { ++g_markersAlive; }
+    ~Marker() override { --g_markersAlive; }
+};
+
+// Its OnDestroy leaves new objects behind, as a component that spawns debris or an effect when it goes does.
+class DebrisOnDestroy : public Component {
+    STL_COMPONENT(DebrisOnDestroy)
+public:
+    void OnDestroy() override {
+        for (int i = 0; i < 3; ++i) GameObject::Create("debris")->AddComponent<Marker>();
+    }
+};
+
+}  // namespace
+
+// Shutting the engine down while OnDestroy keeps making objects: everything goes, nothing is touched after it is
+// freed (the object list is rebuilt while it is being walked).
+TEST(CoreShutdown, ObjectsMadeWhileTheEngineShutsDownAreDestroyedToo) {
+    g_markersAlive = 0;
+    auto e = std::make_unique<Engine>();
+    for (int i = 0; i < 5; ++i) GameObject::Create("spawner")->AddComponent<DebrisOnDestroy>();
+    e->StepFrames(1);
+    e.reset();
+    EXPECT_EQ(g_markersAlive, 0);
+}
