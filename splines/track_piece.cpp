@@ -24,8 +24,13 @@ std::shared_ptr<Mesh> MakeTrackPieceSlice(const TrackPieceSettings& s) {
             tube.length = 1.0f;
             return MakeTubeSlice(tube);
         }
-        case TrackPieceKind::Platform:
-            return MakePlatformSlice(s.road.width, s.road.thickness, 1.0f);
+        case TrackPieceKind::Platform: {
+            RoadSliceSettings slab = s.road;  // width, thickness and surfaceStrips
+            slab.length = 1.0f;
+            slab.wallHeight = 0;
+            slab.wallThickness = 0;
+            return MakeRoadSlice(slab);
+        }
     }
     throw std::invalid_argument(fmt::format("track piece: kind {} is not a known kind", static_cast<int>(s.kind)));
 }

@@ -3,8 +3,9 @@
 //
 //   road, ramp, loop   the road slice (driving surface with a wall on each side; wallHeight 0: no walls). A ramp
 //                      or a loop is a road whose points rise or go round (MakeRampPoints, MakeLoopPoints).
-//   tube               the tube slice: a ring with the spline along its inside bottom.
-//   platform           a wide slab without walls (road.width, road.thickness).
+//   tube               the tube slice: a ring with the spline along its inside bottom (tube.arcDegrees below
+//                      360: an open channel, a half pipe at 180).
+//   platform           a wide slab without walls (road.width, road.thickness, road.surfaceStrips).
 //
 // The spline's points are in the object's local space; the level places the piece with the object's Transform.
 // The frame is SplineUpMode::Track unless asked otherwise: level across wherever the road is not steep and
@@ -30,7 +31,7 @@ enum class TrackPieceKind { Road, Ramp, Loop, Tube, Platform };
 
 struct TrackPieceSettings {
     TrackPieceKind kind = TrackPieceKind::Road;
-    RoadSliceSettings road;             // road, ramp, loop; platform: width and thickness only
+    RoadSliceSettings road;             // road, ramp, loop; platform: width, thickness, surfaceStrips
     TubeSliceSettings tube;             // tube
     float segmentLength = 1.0f;         // metres of spline per repeated slice (shorter: smoother loops)
     Vector2 textureScale{1.0f, 0.25f};  // x across (times the slice's U), y per metre along the spline

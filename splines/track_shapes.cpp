@@ -72,15 +72,19 @@ void ExtrudeFlat(Mesh& m, const std::vector<Vector2>& poly, float length, Submes
     }
 }
 
-// A circle (centre, radius) extruded along Z with smooth radial normals, starting at the bottom and running
-// counter-clockwise (toward +x first). Two vertices per point (z = 0, z = length), the seam point repeated.
-void ExtrudeRing(Mesh& m, std::vector<uint32_t>& tris, Vector2 centre, float radius, int sides, float length,
-                 bool facesInward) {
+// An arc of a circle (centre, radius) extruded along Z with smooth radial normals, centred on the bottom and
+// running counter-clockwise (toward +x first at the bottom). A whole ring (360 degrees) starts at the bottom,
+// with the seam point repeated. Two vertices per point (z = 0, z = length).
+void ExtrudeRing(Mesh& m, std::vector<uint32_t>& tris, Vector2 centre, float radius, int sides, float arcDegrees,
+                 float length, bool facesInward) {
+    const bool whole = arcDegrees >= 360.0f;
+    const float arc = arcDegrees * Mathf::Deg2Rad;
+    const float first = whole ? -Mathf::PI * 0.5f : -Mathf::PI * 0.5f - arc * 0.5f;
     auto base = static_cast<uint32_t>(m.vertices.size());
     for (int i = 0; i <= sides; ++i) {
-        float a = -Mathf::PI * 0.5f + 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(sides);
+        float a = first + arc * static_cast<float>(i) / static_cast<float>(sides);
         Vector2 dir(std::cos(a), std::sin(a));
-        if (i == sides) dir = Vector2(0, -1);
+        if (whole && i == sides) dir = Vector2(0, -1);
         Vector2 p = centre + dir * radius;
         Vector3 n = facesInward ? Vector3(-dir.x, -dir.y, 0) : Vector3(dir.x, dir.y, 0);
         float u = static_cast<float>(i) / static_cast<float>(sides);
@@ -93,6 +97,21 @@ void ExtrudeRing(Mesh& m, std::vector<uint32_t>& tris, Vector2 centre, float rad
         Vector3 n = (m.normals[a0] + m.normals[b0]).normalized();
         AddQuad(m, tris, a0, b0, b1, a1, n);
     }
+}
+
+// The flat rim joining an open arc's inner and outer edge at angle `a` (radians, as in ExtrudeRing), facing
+// along the arc away from it (`outward` is +1 at the arc's end, -1 at its start).
+void AddRim(Mesh& m, std::vector<uint32_t>& tris, Vector2 centre, float inner, float outer, float a, float outward,
+            float length) {
+    const Vector2 dir(std::cos(a), std::sin(a));
+    const Vector3 n = Vector3(-dir.y, dir.x, 0) * outward;  // the circle's tangent at `a`
+    const Vector2 p = centre + dir * inner, q = centre + dir * outer;
+    auto base = static_cast<uint32_t>(m.vertices.size());
+    m.vertices.insert(m.vertices.end(),
+                      {Vector3(p.x, p.y, 0), Vector3(q.x, q.y, 0), Vector3(p.x, p.y, length), Vector3(q.x, q.y, length)});
+    m.normals.insert(m.normals.end(), {n, n, n, n});
+    m.uv.insert(m.uv.end(), {Vector2(0, 0), Vector2(1, 0), Vector2(0, 1), Vector2(1, 1)});
+    AddQuad(m, tris, base, base + 1, base + 3, base + 2, n);
 }
 
 }  // namespace
@@ -155,11 +174,21 @@ std::shared_ptr<Mesh> MakeTubeSlice(const TubeSliceSettings& s) {
     Require(Finite(s.thickness) && s.thickness > 0, what, "thickness", s.thickness, "positive");
     Require(Finite(s.length) && s.length > 0, what, "length", s.length, "positive");
     Require(s.sides >= 3 && s.sides <= 1024, what, "sides", static_cast<float>(s.sides), "between 3 and 1024");
-    auto m = std::make_shared<Mesh>("TubeSlice");
+    Require(Finite(s.arcDegrees) && s.arcDegrees >= 30 && s.arcDegrees <= 360, what, "arcDegrees", s.arcDegrees,
+            "between 30 and 360");
+    auto m = std::make_shared<Mesh>(s.arcDegrees < 360 ? "ChannelSlice" : "TubeSlice");
     m->submeshes.assign(2, {});
     const Vector2 centre(0, s.radius);
-    ExtrudeRing(*m, m->submeshes[0], centre, s.radius, s.sides, s.length, true);
-    ExtrudeRing(*m, m->submeshes[1], centre, s.radius + s.thickness, s.sides, s.length, false);
+    const int facets = s.arcDegrees >= 360
+                           ? s.sides
+                           : std::max(2, static_cast<int>(std::ceil(static_cast<float>(s.sides) * s.arcDegrees / 360.0f)));
+    ExtrudeRing(*m, m->submeshes[0], centre, s.radius, facets, s.arcDegrees, s.length, true);
+    ExtrudeRing(*m, m->submeshes[1], centre, s.radius + s.thickness, facets, s.arcDegrees, s.length, false);
+    if (s.arcDegrees < 360) {
+        const float half = s.arcDegrees * Mathf::Deg2Rad * 0.5f;
+        AddRim(*m, m->submeshes[1], centre, s.radius, s.radius + s.thickness, -Mathf::PI * 0.5f - half, -1.0f, s.length);
+        AddRim(*m, m->submeshes[1], centre, s.radius, s.radius + s.thickness, -Mathf::PI * 0.5f + half, 1.0f, s.length);
+    }
     m->RecalculateBounds();
     return m;
 }

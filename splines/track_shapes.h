@@ -34,8 +34,10 @@ struct RoadSliceSettings {
 struct TubeSliceSettings {
     float radius = 6.0f;     // inner radius; the spline runs along the inside bottom (centre at y = radius)
     float thickness = 0.5f;  // wall of the tube
-    int sides = 24;          // facets around (smoothly shaded)
+    int sides = 24;          // facets around a whole ring (smoothly shaded); an open arc gets its share
     float length = 1.0f;
+    float arcDegrees = 360.0f;  // 360: a closed tube; less: an open channel (a half pipe at 180) centred on the
+                                // bottom, with a rim face along each edge
 };
 
 // A flat road with a wall on each side (walls optional: wallHeight 0). Flat shaded: every face of the profile
@@ -46,7 +48,8 @@ std::shared_ptr<Mesh> MakeRoadSlice(const RoadSliceSettings& settings = {});
 // A wide flat slab: a road without walls.
 std::shared_ptr<Mesh> MakePlatformSlice(float width, float thickness, float length = 1.0f);
 // A ring: inside (sub-mesh 0, normals toward the middle) and outside (sub-mesh 1). U runs 0..1 around, from the
-// bottom, toward the right.
+// bottom, toward the right. An open arc (arcDegrees < 360) runs from its left edge down through the bottom to its
+// right edge, U 0..1 the same way; its two rims belong to sub-mesh 1.
 std::shared_ptr<Mesh> MakeTubeSlice(const TubeSliceSettings& settings = {});
 
 struct RampSettings {

@@ -2,15 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
-#include "content/levels/track_mesh.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
+#include "engine/math/mathf.h"
 #include "engine/math/quaternion.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physic_material.h"
@@ -23,6 +26,9 @@
 #include "game/session/track_controller.h"
 #include "game/session/track_data.h"
 #include "game/session/track_path.h"
+#include "splines/spline_component.h"
+#include "splines/track_piece.h"
+#include "splines/track_shapes.h"
 
 namespace game {
 
@@ -145,36 +151,128 @@ PieceKind ReadKind(const Reader& r, const json& obj, const std::string& path) {
     r.Fail(Reader::Join(path, "kind"), "expected one of road, ramp, loop, tube, platform");
 }
 
-// A vertical loop rising from `start` along +X, shifted `offset` to the right (−Z) by its exit. Its radius is
-// `radius` at the top and twice that where it leaves and rejoins the ground, so the curve tightens gradually
-// (a car that met the full curvature at once would slam into it and lose its speed).
-std::vector<Vector3> LoopPoints(const Vector3& start, float radius, float offset) {
-    std::vector<Vector3> pts;
-    pts.push_back(start - Vector3{radius, 0, 0});
-    const int n = 32;
-    for (int i = 0; i <= n; ++i) {
-        const float t = static_cast<float>(i) / n;
-        const float a = t * 6.2831853f;
-        const float c = std::cos(a * 0.5f);
-        const float rho = radius * (1 + c * c);
-        pts.push_back(start + Vector3{rho * std::sin(a), rho * (1 - std::cos(a)), -offset * t});
+// Points of a shape made in its own frame (starting at the origin, heading along +Z), placed at `start` and
+// turned to `yaw` (degrees about +Y; 90 heads along +X).
+std::vector<engine::SplinePoint> Place(const std::vector<engine::SplinePoint>& local, const Vector3& start, float yaw) {
+    const engine::Quaternion turn = engine::Quaternion::Euler(0, yaw, 0);
+    std::vector<engine::SplinePoint> out;
+    out.reserve(local.size());
+    for (const auto& p : local) out.push_back({start + turn * p.position, p.roll});
+    return out;
+}
+
+engine::TrackPieceKind GeneratorKind(PieceKind k) {
+    switch (k) {
+        case PieceKind::Road: return engine::TrackPieceKind::Road;
+        case PieceKind::Ramp: return engine::TrackPieceKind::Ramp;
+        case PieceKind::Loop: return engine::TrackPieceKind::Loop;
+        case PieceKind::Tube: return engine::TrackPieceKind::Tube;
+        case PieceKind::Platform: return engine::TrackPieceKind::Platform;
     }
-    pts.push_back(start + Vector3{radius, 0, -offset});
+    return engine::TrackPieceKind::Road;
+}
+
+// A platform's driving surface is split into strips no wider than its slices are long (at least 2 m), so a wide
+// flat deck stays a few large faces instead of hundreds of narrow ones.
+int PlatformStrips(const PieceDef& p) {
+    return std::clamp(static_cast<int>(std::ceil(p.width / std::max(2.0f, p.segmentLength))), 1, 256);
+}
+
+}  // namespace
+
+engine::TrackPieceSettings PieceSettings(const PieceDef& p) {
+    engine::TrackPieceSettings s;
+    s.kind = GeneratorKind(p.kind);
+    s.road.width = p.width;
+    s.road.wallHeight = p.kind == PieceKind::Platform ? 0.0f : p.wallHeight;
+    s.road.thickness = p.thickness;
+    if (p.kind == PieceKind::Platform) s.road.surfaceStrips = PlatformStrips(p);
+    s.tube.radius = p.radius;
+    s.tube.thickness = p.thickness;
+    s.tube.arcDegrees = p.arc;
+    s.segmentLength = p.segmentLength;
+    return s;
+}
+
+std::vector<engine::SplinePoint> PieceSplinePoints(const PieceDef& p) {
+    std::vector<engine::SplinePoint> pts;
+    pts.reserve(p.points.size());
+    for (size_t i = 0; i < p.points.size(); ++i) pts.push_back({p.points[i], i < p.roll.size() ? p.roll[i] : 0.0f});
     return pts;
 }
+
+namespace {
 
 PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
     PieceDef p;
     if (!obj.is_object()) r.Fail(path, "expected an object");
     p.kind = ReadKind(r, obj, path);
+    const bool roadLike = p.kind == PieceKind::Road || p.kind == PieceKind::Ramp || p.kind == PieceKind::Loop;
+    const bool rampShape = p.kind == PieceKind::Ramp && !Reader::Has(obj, "points");
+    std::vector<engine::SplinePoint> shape;  // loops and ramps given by their shape
+
+    switch (p.kind) {
+        case PieceKind::Loop:
+            r.Keys(obj, path, {"kind", "start", "yaw", "radius", "offset", "entryLength", "exitLength", "width",
+                               "wallHeight", "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            break;
+        case PieceKind::Ramp:
+            if (rampShape)
+                r.Keys(obj, path, {"kind", "start", "yaw", "leadIn", "length", "height", "width", "wallHeight",
+                                   "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            else
+                r.Keys(obj, path, {"kind", "points", "roll", "width", "wallHeight", "thickness", "segmentLength",
+                                   "drive", "speedKmh", "look"});
+            break;
+        case PieceKind::Road:
+            r.Keys(obj, path,
+                   {"kind", "points", "roll", "width", "wallHeight", "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            break;
+        case PieceKind::Tube:
+            r.Keys(obj, path,
+                   {"kind", "points", "roll", "radius", "arc", "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            break;
+        case PieceKind::Platform:
+            r.Keys(obj, path, {"kind", "points", "roll", "width", "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            break;
+    }
+
+    if (p.kind != PieceKind::Tube) p.width = r.Number(obj, path, "width", 2, 1000);
+    if (roadLike) p.wallHeight = r.NumberOr(obj, path, "wallHeight", 1, 0, 10);
+    p.thickness = r.NumberOr(obj, path, "thickness", p.kind == PieceKind::Platform ? 1.0f : 0.5f, 0.1f, 20);
+    if (p.kind == PieceKind::Tube) {
+        p.radius = r.Number(obj, path, "radius", 1, 50);
+        p.arc = r.NumberOr(obj, path, "arc", 180, 30, 360);
+        p.width = 2 * p.radius * std::sin(std::min(p.arc, 180.0f) * 0.5f * engine::Mathf::Deg2Rad);
+    }
+    const float defaultSegment = p.kind == PieceKind::Loop       ? 0.5f
+                                 : p.kind == PieceKind::Platform ? std::clamp(p.width / 20.0f, 1.0f, 25.0f)
+                                                                 : 1.0f;
+    p.segmentLength = r.NumberOr(obj, path, "segmentLength", defaultSegment, 0.25f, 50);
+    p.drive = r.Bool(obj, path, "drive", true);
+    p.targetSpeedKmh = r.NumberOr(obj, path, "speedKmh", 0, 0, 400);
+    if (Reader::Has(obj, "look")) {
+        p.look = r.String(obj, path, "look");
+        if (p.look != "road" && p.look != "loop" && p.look != "tube" && p.look != "platform" && p.look != "ground")
+            r.Fail(Reader::Join(path, "look"), "expected one of road, loop, tube, platform, ground");
+    }
+
     if (p.kind == PieceKind::Loop) {
-        r.Keys(obj, path, {"kind", "start", "radius", "offset", "width", "wallHeight", "drive", "speedKmh"});
-        p.radius = r.Number(obj, path, "radius", 3, 100);
-        p.offset = r.Number(obj, path, "offset", 0, 100);
-        p.points = LoopPoints(r.Vec3(obj, path, "start"), p.radius, p.offset);
+        engine::LoopSettings loop;
+        p.radius = loop.radius = r.Number(obj, path, "radius", 3, 100);
+        // The exit must clear the entry: at least the road and its walls to the side.
+        const float clear = p.width + 2 * (p.wallHeight > 0 ? 0.5f : 0.0f);
+        loop.sideOffset = r.NumberOr(obj, path, "offset", clear + 2, clear, 200);
+        loop.entryLength = r.NumberOr(obj, path, "entryLength", loop.radius, 0, 1000);
+        loop.exitLength = r.NumberOr(obj, path, "exitLength", loop.radius, 0, 1000);
+        shape = Place(engine::MakeLoopPoints(loop), r.Vec3(obj, path, "start"), r.NumberOr(obj, path, "yaw", 90, -360, 360));
+    } else if (rampShape) {
+        engine::RampSettings ramp;
+        ramp.leadIn = r.NumberOr(obj, path, "leadIn", 10, 0, 1000);
+        ramp.length = r.Number(obj, path, "length", 1, 1000);
+        ramp.height = r.Number(obj, path, "height", 0.1f, 100);
+        shape = Place(engine::MakeRampPoints(ramp), r.Vec3(obj, path, "start"), r.NumberOr(obj, path, "yaw", 90, -360, 360));
     } else {
-        r.Keys(obj, path,
-               {"kind", "points", "roll", "width", "wallHeight", "radius", "thickness", "drive", "speedKmh"});
         const json& pts = r.Array(obj, path, "points", 2);
         for (size_t i = 0; i < pts.size(); ++i)
             p.points.push_back(r.Vec3(pts[i], Reader::Index(Reader::Join(path, "points"), i)));
@@ -185,13 +283,21 @@ PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
                 r.Fail(rp, fmt::format("expected an array of {} numbers (one per point)", pts.size()));
             for (size_t i = 0; i < roll.size(); ++i) p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
         }
-        if (p.kind == PieceKind::Tube) p.radius = r.Number(obj, path, "radius", 1, 50);
-        if (p.kind == PieceKind::Platform) p.thickness = r.NumberOr(obj, path, "thickness", 1, 0.1f, 20);
     }
-    p.width = r.Number(obj, path, "width", 2, 1000);
-    p.wallHeight = r.NumberOr(obj, path, "wallHeight", p.kind == PieceKind::Platform ? 0.0f : 1.0f, 0, 10);
-    p.drive = r.Bool(obj, path, "drive", true);
-    p.targetSpeedKmh = r.NumberOr(obj, path, "speedKmh", 0, 0, 400);
+    for (const auto& sp : shape) {
+        p.points.push_back(sp.position);
+        p.roll.push_back(sp.roll);
+    }
+
+    // What the generator will be given must make a piece: a usable spline and a slice it accepts.
+    std::string why;
+    if (!engine::Spline(PieceSplinePoints(p)).IsValid(&why))
+        r.Fail(Reader::Join(path, shape.empty() ? "points" : "start"), "expected points that make a spline (" + why + ")");
+    try {
+        (void)engine::MakeTrackPieceSlice(PieceSettings(p));
+    } catch (const std::invalid_argument& e) {
+        r.Fail(path, std::string("expected settings the track piece accepts (") + e.what() + ")");
+    }
     return p;
 }
 
@@ -205,7 +311,8 @@ HazardDef ReadHazard(const Reader& r, const json& obj, const std::string& path) 
     else if (k == "pedestrian") h.kind = K::Pedestrian;
     else if (k == "meteorite") h.kind = K::Meteorite;
     else if (k == "pusher") h.kind = K::Pusher;
-    else r.Fail(Reader::Join(path, "kind"), "expected one of obstacle, breakable, pedestrian, meteorite, pusher");
+    else if (k == "block") h.kind = K::Block;
+    else r.Fail(Reader::Join(path, "kind"), "expected one of obstacle, breakable, pedestrian, meteorite, pusher, block");
     r.Keys(obj, path, {"kind", "position", "size", "yaw", "mass", "breakSpeed", "radius", "power"});
     h.position = r.Vec3(obj, path, "position");
     if (h.kind != K::Pedestrian) h.size = r.Size3(obj, path, "size");
@@ -301,9 +408,12 @@ struct Palette {
     std::shared_ptr<engine::Material> wall = Mat(engine::shaders::kStandard, {0.95f, 0.45f, 0.1f, 1});
     std::shared_ptr<engine::Material> loop = Mat(engine::shaders::kStandard, {0.2f, 0.45f, 0.85f, 1});
     std::shared_ptr<engine::Material> platform = Mat(engine::shaders::kStandard, {0.25f, 0.7f, 0.35f, 1});
+    std::shared_ptr<engine::Material> ground = Mat(engine::shaders::kStandard, {0.28f, 0.42f, 0.24f, 1});
+    std::shared_ptr<engine::Material> tube = Mat(engine::shaders::kStandard, {0.6f, 0.25f, 0.8f, 1});
     std::shared_ptr<engine::Material> ring = Mat(engine::shaders::kTransparent, {0.1f, 0.9f, 1.0f, 0.55f});
     std::shared_ptr<engine::Material> sign = Mat(engine::shaders::kTransparent, {1.0f, 0.85f, 0.1f, 0.8f});
     std::shared_ptr<engine::Material> obstacle = Mat(engine::shaders::kStandard, {0.75f, 0.2f, 0.2f, 1});
+    std::shared_ptr<engine::Material> block = Mat(engine::shaders::kStandard, {0.85f, 0.85f, 0.8f, 1});
     std::shared_ptr<engine::Material> breakable = Mat(engine::shaders::kStandard, {0.8f, 0.65f, 0.4f, 1});
     std::shared_ptr<engine::Material> person = Mat(engine::shaders::kStandard, {0.95f, 0.8f, 0.6f, 1});
     std::shared_ptr<engine::Material> rock = Mat(engine::shaders::kStandard, {0.45f, 0.3f, 0.25f, 1});
@@ -360,7 +470,8 @@ void BuildHazard(engine::GameObject* parent, const HazardDef& h, size_t i, const
                         BoxDef pb{{(x - 0.5f) * cell.x, (y - 0.5f) * cell.y, (z - 0.5f) * cell.z}, cell * 0.95f, 0};
                         engine::GameObject* piece = BoxObject(pieces, fmt::format("Piece{}{}{}", x, y, z), pb,
                                                               pal.breakable, false);
-                        piece->AddComponent<engine::Rigidbody>()->mass = std::max(1.0f, h.mass / 8);
+                        // Light debris: the car scatters the pieces instead of pushing a pile of them down the road.
+                        piece->AddComponent<engine::Rigidbody>()->mass = std::clamp(h.mass / 40, 1.0f, 25.0f);
                     }
             pieces->SetActive(false);
             br->pieceContainer = pieces;
@@ -406,6 +517,9 @@ void BuildHazard(engine::GameObject* parent, const HazardDef& h, size_t i, const
             go->AddComponent<MeteoriteController>();
             break;
         }
+        case K::Block:  // fixed: posts, barriers, scenery that carries other pieces
+            BoxObject(parent, fmt::format("Block{}", i), b, pal.block, false);
+            break;
         case K::Pusher: {
             engine::GameObject* go = BoxObject(parent, fmt::format("Pusher{}", i), b, pal.obstacle, false);
             auto* ex = go->AddComponent<ExplosionController>();
@@ -481,17 +595,30 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
     for (size_t i = 0; i < def.pieces.size(); ++i) {
         const PieceDef& p = def.pieces[i];
         engine::GameObject* go = Child(piecesGo, fmt::format("Piece{}", i));
-        TrackSweep sweep = SweepPiece(p);
-        std::shared_ptr<engine::Material> deck = p.kind == PieceKind::Loop       ? pal.loop
-                                                 : p.kind == PieceKind::Platform ? pal.platform
-                                                                                 : pal.road;
-        AddMesh(go, sweep.mesh, {deck, pal.wall});
-        auto* mc = go->AddComponent<engine::MeshCollider>();
-        mc->sharedMesh = sweep.mesh;
-        mc->convex = false;
-        if (p.drive)
-            for (const auto& s : sweep.line)
-                path->points.push_back({s.position, s.up, p.width * 0.5f, p.targetSpeedKmh, p.kind == PieceKind::Loop});
+        // The points are level-local and the piece sits at the level's origin. The settings and points were
+        // checked when the file was read, so the generator builds.
+        engine::MeshGenerator* gen = engine::AddTrackPiece(*go, PieceSplinePoints(p), PieceSettings(p));
+        if (!gen->built()) engine::Log::Error("{}: pieces[{}]: {}", def.file, i, gen->lastError());
+        const std::string look = !p.look.empty()                 ? p.look
+                                 : p.kind == PieceKind::Loop     ? "loop"
+                                 : p.kind == PieceKind::Tube     ? "tube"
+                                 : p.kind == PieceKind::Platform ? "platform"
+                                                                 : "road";
+        std::shared_ptr<engine::Material> deck = look == "loop"       ? pal.loop
+                                                 : look == "tube"     ? pal.tube
+                                                 : look == "platform" ? pal.platform
+                                                 : look == "ground"   ? pal.ground
+                                                                      : pal.road;
+        go->AddComponent<engine::MeshRenderer>()->sharedMaterials = {deck, pal.wall};
+        if (!p.drive) continue;
+        const engine::Spline& sp = go->GetComponent<engine::SplineComponent>()->spline;
+        const float length = sp.length();
+        const int n = std::max(1, static_cast<int>(std::ceil(length)));
+        const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
+        for (int k = 0; k <= n; ++k) {
+            const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
+            path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, p.kind == PieceKind::Loop});
+        }
     }
 
     // The driving line ends across the landing platform's deck, slow enough to stop on it.

@@ -7,11 +7,13 @@
 //
 // A loaded level becomes a level template (GameObject::CreateTemplate tree) that the game session manager copies
 // into the game scene with Instantiate. The template holds, under its root (named after the level):
-//   "Pieces"       one child per track piece: spline mesh (MeshFilter + MeshRenderer) and its static
-//                  MeshCollider (road with walls, ramp, loop, tube, platform)
+//   "Pieces"       one child per track piece, made by the spline mesh generator (splines/track_piece.h):
+//                  SplineComponent, MeshGenerator (its mesh in the MeshFilter, drawn by a MeshRenderer) and the
+//                  static MeshCollider built from the generated mesh (road with walls, ramp, loop, tube,
+//                  platform); each copy of the template generates its own mesh when it wakes
 //   "CheckPoints"  the checkpoint volumes in driving order (CarVolumeCheckPoint with its ring and sign)
 //   "LandingPlatform"  LandingPlatform -> child "Volumes" -> child "Win" (CarVolumeWin), and a FinishVolume
-//   "Hazards"      obstacles, breakables, pedestrians, meteorites, pushers
+//   "Hazards"      obstacles, breakables, pedestrians, meteorites, pushers, fixed blocks
 //   "Intro"        the intro camera chain: child 0 (unused marker), children 1..n-2 camera points (each with a
 //                  child that marks where the camera goes), child n-1 the zoom point; the game scene builder adds
 //                  the LevelIntro components to it
@@ -26,6 +28,7 @@
 
 #include "engine/math/vector.h"
 #include "game/profile/constants.h"
+#include "splines/track_piece.h"
 #include "vehicle/car_template.h"
 
 namespace engine {
@@ -39,16 +42,19 @@ enum class PieceKind { Road, Ramp, Loop, Tube, Platform };
 
 struct PieceDef {
     PieceKind kind = PieceKind::Road;
-    std::vector<engine::Vector3> points;  // designer points the spline passes through (a loop's are made
-                                          // from its start, radius and offset)
+    std::vector<engine::Vector3> points;  // level-local points the spline passes through (for loops and ramps
+                                          // given by shape, made from the shape by the loader)
     std::vector<float> roll;              // roll (degrees) per point, empty = 0 (banked turns)
-    float width = 10;                     // road width (m)
-    float wallHeight = 1;                 // side walls (road, ramp); 0 = none
-    float radius = 8;                     // loop / tube radius
-    float offset = 9;                     // loop: sideways shift between entry and exit (to the right)
-    float thickness = 1;                  // platform slab thickness
+    float width = 10;                     // road width (m); tube: unused
+    float wallHeight = 1;                 // side walls (road, ramp, loop); 0 = none
+    float thickness = 0.5f;               // slab under the road, platform thickness
+    float radius = 8;                     // loop: of the circle; tube: inner radius
+    float arc = 180;                      // tube: degrees of the ring that are built (360 = closed tube)
+    float segmentLength = 1;              // metres of spline per repeated slice
     bool drive = true;                    // part of the driving line (TrackPath)
     float targetSpeedKmh = 0;             // speed advice for the autopilot on this piece (0 = none)
+    std::string look;                     // material of the surface: road, loop, tube, platform, ground
+                                          // (empty: the kind's own)
 };
 
 struct BoxDef {
@@ -58,7 +64,7 @@ struct BoxDef {
 };
 
 struct HazardDef {
-    enum class Kind { Obstacle, Breakable, Pedestrian, Meteorite, Pusher } kind = Kind::Obstacle;
+    enum class Kind { Obstacle, Breakable, Pedestrian, Meteorite, Pusher, Block } kind = Kind::Obstacle;
     engine::Vector3 position;
     engine::Vector3 size{1, 1, 1};
     float yaw = 0;
@@ -92,6 +98,10 @@ struct LevelDefinition {
     std::vector<IntroPointDef> intro;
     engine::Vector3 zoomPoint;  // last intro point, above the spawn
 };
+
+// What the spline mesh generator is given for a piece: the slice settings of its kind and its spline points.
+engine::TrackPieceSettings PieceSettings(const PieceDef& piece);
+std::vector<engine::SplinePoint> PieceSplinePoints(const PieceDef& piece);
 
 engine::LoadResult<LevelDefinition> ParseLevel(const std::string& jsonText, const std::string& sourceName);
 engine::LoadResult<LevelDefinition> LoadLevelFile(const std::string& path);

@@ -100,6 +100,40 @@ TEST(TrackShapes, TubeSliceIsARingAroundTheDrivingLine) {
     EXPECT_NEAR(m->vertices[0].x, 0.0f, 1e-5f);
 }
 
+TEST(TrackShapes, AnOpenTubeSliceIsAChannelWithRims) {
+    TubeSliceSettings s;
+    s.radius = 4;
+    s.thickness = 0.5f;
+    s.sides = 24;
+    s.arcDegrees = 180;
+    auto m = MakeTubeSlice(s);
+    ExpectWindingMatchesNormals(*m, "half pipe");
+    const Vector3 centre(0, 4, 0);
+    float topInside = -1e9f;
+    for (uint32_t i : m->GetTriangles(0)) {
+        const Vector3 v = m->vertices[i];
+        EXPECT_NEAR((Vector3(v.x, v.y, 0) - centre).magnitude(), 4.0f, 1e-4f);
+        EXPECT_LE(v.y, 4.0f + 1e-4f) << "a half pipe reaches no higher than its centre";
+        topInside = std::max(topInside, v.y);
+    }
+    EXPECT_NEAR(topInside, 4.0f, 1e-4f) << "its edges stand level with the centre";
+    EXPECT_EQ(m->GetTriangles(0).size(), 12u * 6u) << "half of the ring's facets";
+    // The rims close the channel's edges: one upright quad each side, between the inner and the outer radius.
+    int rimVertices = 0;
+    for (uint32_t i : m->GetTriangles(1))
+        if (m->normals[i].y > 0.99f) ++rimVertices;  // a half pipe's rims face up; its outside faces down at most
+    EXPECT_EQ(rimVertices, 2 * 6);
+    // U runs from the left edge through the bottom to the right edge.
+    EXPECT_LT(m->vertices[0].x, -3.9f);
+    EXPECT_EQ(m->uv[0].x, 0.0f);
+    EXPECT_THROW(
+        {
+            s.arcDegrees = 10;
+            MakeTubeSlice(s);
+        },
+        std::invalid_argument);
+}
+
 TEST(TrackShapes, PointSetsHaveTheirShape) {
     // Ramp: flat lead-in, then a rise to the lip with the expected kick.
     RampSettings ramp;

@@ -1,0 +1,295 @@
+// The shipped levels as the player meets them: their pieces are made by the spline mesh generator (so its
+// post-build hook runs on level geometry and the collider is the generated mesh), Track 1 is a stunt track the
+// autopilot drives in about a minute (the jump clears its gap, the loop is driven upside down), and VizuRivoz 1
+// is won by crashing through its hazards while a run past them all falls short of the requirement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "content/levels/level_loader.h"
+#include "engine/core/transform.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderer.h"
+#include "game/ingame_ui/ui_manager.h"
+#include "game/session/track_path.h"
+#include "session/session_fixture.h"
+#include "splines/mesh_generator.h"
+#include "splines/mesh_generator_overrider.h"
+
+namespace levels_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Counts the generator's post-build calls and marks the mesh, to show the hook runs on a level's pieces.
+class CountingOverrider : public engine::MeshGeneratorOverrider {
+    STL_COMPONENT(CountingOverrider)
+public:
+    void ModifyMesh(engine::MeshGenerator& generator) override {
+        ++calls;
+        seenVertices = generator.generatedMesh()->vertices.size();
+    }
+    int calls = 0;
+    size_t seenVertices = 0;
+};
+
+class LevelDrive : public session_test::SessionFixture {
+protected:
+    // The pieces of the level instantiated in the game scene.
+    std::vector<engine::GameObject*> Pieces() {
+        std::vector<engine::GameObject*> out;
+        engine::Transform* track = gm() ? gm()->tfTrack.get() : nullptr;
+        if (!track || track->childCount() == 0) return out;
+        engine::Transform* pieces = track->GetChild(0)->Find("Pieces");
+        if (!pieces) return out;
+        for (int i = 0; i < pieces->childCount(); ++i) out.push_back(pieces->GetChild(i)->gameObject());
+        return out;
+    }
+};
+
+TEST_F(LevelDrive, EveryPieceOfBothLevelsIsMadeByTheGeneratorAndCollidesAsGenerated) {
+    for (game::GameMode mode : {game::GameMode::Track, game::GameMode::VizuRivoz}) {
+        SCOPED_TRACE(game::ToString(mode));
+        LoadLevel(mode, 0, false);
+        ASSERT_NE(gm(), nullptr) << build().error;
+        Frames(1);
+        const auto pieces = Pieces();
+        ASSERT_GE(pieces.size(), 2u);
+        for (engine::GameObject* piece : pieces) {
+            SCOPED_TRACE(piece->name());
+            auto* gen = piece->GetComponent<engine::MeshGenerator>();
+            ASSERT_NE(gen, nullptr);
+            EXPECT_TRUE(gen->built()) << gen->lastError();
+            EXPECT_GT(gen->generatedMesh()->GetTriangles(0).size(), 0u) << "a driving surface";
+            auto* collider = piece->GetComponent<engine::MeshCollider>();
+            ASSERT_NE(collider, nullptr);
+            EXPECT_EQ(collider->sharedMesh, gen->generatedMesh()) << "the collider is the generated mesh";
+            EXPECT_EQ(piece->GetComponent<engine::MeshFilter>()->sharedMesh, gen->generatedMesh());
+        }
+
+        // Nothing changes while the level is played, so nothing is rebuilt (a rebuild also rebuilds the collider).
+        std::vector<uint64_t> versions;
+        for (engine::GameObject* piece : pieces)
+            versions.push_back(piece->GetComponent<engine::MeshGenerator>()->generatedMesh()->version());
+        Frames(120);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_EQ(pieces[i]->GetComponent<engine::MeshGenerator>()->generatedMesh()->version(), versions[i])
+                << pieces[i]->name() << " was rebuilt";
+
+        // The post-build hook runs on level geometry: an overrider on a piece is called by the next build.
+        engine::GameObject* piece = pieces.front();
+        auto* gen = piece->GetComponent<engine::MeshGenerator>();
+        auto* counter = piece->AddComponent<CountingOverrider>();
+        gen->overriders.emplace_back(counter);
+        Frames(1);
+        EXPECT_EQ(counter->calls, 1);
+        EXPECT_EQ(counter->seenVertices, gen->generatedMesh()->vertices.size());
+    }
+}
+
+TEST_F(LevelDrive, TheDrivingLineLiesOnTheGeneratedRoad) {
+    LoadLevel(game::GameMode::Track, 0, false);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    Frames(2);
+    auto* path = engine::FindObjectOfType<game::TrackPath>();
+    ASSERT_NE(path, nullptr);
+    // From half a metre above every tenth point of the line, along the road's up, a ray back down meets a
+    // track surface right there (upside down at the top of the loop, too).
+    int checked = 0;
+    for (size_t i = 0; i + 1 < path->points.size(); i += 10) {
+        const engine::Vector3 p = path->WorldPoint(i), up = path->WorldUp(i);
+        if (car() && (car()->transform()->position() - p).magnitude() < 6) continue;  // the car stands there
+        engine::RaycastHit hit;
+        ASSERT_TRUE(engine::Physics::Raycast(p + up * 0.5f, up * -1.0f, hit, 1.0f)) << "point " << i << " at (" << p.x
+                                                                                  << ", " << p.y << ", " << p.z << ")";
+        EXPECT_NEAR(hit.distance, 0.5f, 0.1f) << "point " << i;
+        ++checked;
+    }
+    EXPECT_GT(checked, 60);
+}
+
+TEST_F(LevelDrive, TrackOneIsAStuntTrackDrivenInAboutAMinute) {
+    LoadLevel(game::GameMode::Track, 0);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    auto def = game::LoadLevelFile((fs::path(ContentDir()) / "levels" / "track_01.json").string());
+    ASSERT_TRUE(def.ok()) << def.error;
+    const game::PieceDef* loop = nullptr;
+    const game::PieceDef* ramp = nullptr;
+    for (const auto& p : def->pieces) {
+        if (p.kind == game::PieceKind::Loop) loop = &p;
+        if (p.kind == game::PieceKind::Ramp) ramp = &p;
+    }
+    ASSERT_TRUE(loop && ramp);
+    // The loop's circle starts where its entry straight ends; its top is two radii up.
+    const float loopFootX = loop->points.front().x + (loop->points[1].x - loop->points.front().x);
+    const float roadY = loop->points.front().y;
+    const engine::Vector3 lip = ramp->points.back();
+
+    double landingAt = -1;
+    float loopEntryKmh = -1, topKmh = -1, topY = -1e9f, upAtTop = 1, jumpFrom = -1, jumpTo = -1, maxAirY = -1e9f;
+    int airborneInLoop = 0, loopFrames = 0, airFrames = 0;
+    bool inLoop = false, jumping = false;
+    const float loopExitX = loop->points.back().x;
+    for (int frame = 0; frame < 60 * 120 && landingAt < 0; ++frame) {
+        Frames(1);
+        if (Happened("landing")) landingAt = engine::Time::time();
+        engine::CarController* c = car();
+        if (!c || ui()->IsLoseShowing()) break;
+        const engine::Vector3 p = c->transform()->position();
+        // The loop: from the foot of the circle until the car is back down on its exit side.
+        if (!inLoop && loopEntryKmh < 0 && p.x >= loopFootX - 1 && std::abs(p.z) < 5 && p.y < roadY + 2) {
+            inLoop = true;
+            loopEntryKmh = c->speedKmh();
+        }
+        if (inLoop) {
+            ++loopFrames;
+            if (c->groundedWheelCount() == 0) ++airborneInLoop;
+            if (p.y > topY) {
+                topY = p.y;
+                topKmh = c->speedKmh();
+                upAtTop = c->transform()->up().y;
+            }
+            if (p.z < -loop->width * 0.5f - 1 && p.y < roadY + 2 && p.x > loopExitX - loop->radius) inLoop = false;
+        }
+        // The jump: airborne after the ramp's lip until the wheels are down again.
+        if (!jumping && jumpFrom < 0 && p.x > lip.x - 2 && p.x < lip.x + 5 && c->groundedWheelCount() == 0) {
+            jumping = true;
+            jumpFrom = p.x;
+        }
+        if (jumping) {
+            ++airFrames;
+            maxAirY = std::max(maxAirY, p.y);
+            if (c->groundedWheelCount() >= 2) {
+                jumping = false;
+                jumpTo = p.x;
+            }
+        }
+    }
+    std::printf("[ measured ] Track 1: landing at %.1f s; jump from x %.1f to %.1f (%.1f m, %.2f s, peak y %.1f); "
+                "loop entry %.0f km/h, top %.0f km/h at y %.1f (up.y %.2f), airborne %d of %d frames in the loop\n",
+                landingAt, jumpFrom, jumpTo, jumpTo - jumpFrom, airFrames / 60.0, maxAirY, loopEntryKmh, topKmh, topY,
+                upAtTop, airborneInLoop, loopFrames);
+    ASSERT_GE(landingAt, 0) << "the autopilot reaches the landing platform";
+    EXPECT_GT(landingAt, 40.0);
+    EXPECT_LT(landingAt, 90.0);
+    EXPECT_GT(jumpTo - jumpFrom, 15.0f) << "the jump clears the gap after the ramp";
+    EXPECT_GT(topY, roadY + 2 * loop->radius - 1.5f) << "went over the top of the loop";
+    EXPECT_LT(upAtTop, -0.9f) << "upside down at the top";
+    EXPECT_LE(airborneInLoop, 10) << "the wheels stay on the loop";
+    EXPECT_EQ(Count("checkpoint"), 3);
+}
+
+// VizuRivoz 1 without its hazards: the same descent, driven past nothing.
+TEST_F(LevelDrive, VizuRivozOneNeedsTheCrashesARunPastEverythingFallsShort) {
+    testing_support::TempDir tmp;
+    const fs::path src = fs::path(ContentDir());
+    fs::copy(src / "levels", tmp.path() / "levels");
+    fs::copy(src / "cars", tmp.path() / "cars");
+    const fs::path file = tmp.path() / "levels" / "vizurivoz_01.json";
+    auto doc = nlohmann::ordered_json::parse(Read(file));
+    const int require = doc["scoreRequire"].get<int>();
+    EXPECT_GE(require, 30000) << "several crashes (each scores about 10000)";
+    doc["hazards"] = nlohmann::ordered_json::array();
+    std::ofstream(file) << doc.dump(2);
+
+    profile().numTrackVizuRivozUnlocked = 1;
+    LoadLevel(game::GameMode::VizuRivoz, 0, true, tmp.str());
+    ASSERT_NE(gm(), nullptr) << build().error;
+    ASSERT_TRUE(RunUntil([&] { return Happened("landing") || ui()->IsLoseShowing(); }, 120.0));
+    ASSERT_TRUE(Happened("landing")) << "the empty descent is driven to the platform";
+    ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing() || Happened("win"); }, 6.0));
+    std::printf("[ measured ] VizuRivoz 1 without hazards: score %d of %d\n", ui()->scoreDamage, require);
+    EXPECT_LT(ui()->scoreDamage, require);
+    EXPECT_FALSE(Happened("win"));
+    EXPECT_EQ(profile().numTrackVizuRivozUnlocked, 1);
+}
+
+TEST_F(LevelDrive, VizuRivozOneIsWonByCrashingThroughItsHazards) {
+    profile().numTrackVizuRivozUnlocked = 1;
+    LoadLevel(game::GameMode::VizuRivoz, 0);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    std::string trace;
+    double landingAt = -1;
+    for (int s = 0; s < 150 && !Happened("win") && !ui()->IsLoseShowing(); ++s) {
+        RunUntil([&] { return Happened("win") || ui()->IsLoseShowing(); }, 1.0);
+        if (landingAt < 0 && Happened("landing")) landingAt = engine::Time::time();
+        if (engine::CarController* c = car()) {
+            const auto p = c->transform()->position();
+            trace += fmt::format("t={:.0f} ({:.0f},{:.1f},{:.0f}) {:.0f}km/h score {} wheels {}/{}\n",
+                                 engine::Time::time(), p.x, p.y, p.z, c->speedKmh(), ui()->scoreDamage,
+                                 c->groundedWheelCount(), c->attachedWheelCount());
+        }
+    }
+    std::printf("[ measured ] VizuRivoz 1: landing at %.1f s, score %d of %d, %d obstacles broken, pedestrians hit "
+                "%d\n",
+                landingAt, ui()->scoreDamage, ui()->scoreVizuRivozRequire, Count("break"), gm()->countBonus);
+    EXPECT_TRUE(Happened("win")) << trace;
+    EXPECT_GE(ui()->scoreDamage, ui()->scoreVizuRivozRequire);
+    EXPECT_GE(gm()->countBonus, 1) << "the autopilot runs a pedestrian over";
+}
+
+TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
+    const std::string good = Read(testing_support::SourceDir() / "content" / "levels" / "track_01.json");
+    ASSERT_TRUE(game::ParseLevel(good, "t.json").ok());
+    struct Case {
+        std::string what, from, to, expect;
+    };
+    const Case cases[] = {
+        {"loop exit overlapping its entry", "\"offset\": 10,", "\"offset\": 3,",
+         "t.json: pieces[4].offset: expected a number from 9"},
+        {"ramp without its height", "\"height\": 3.5, ", "", "t.json: pieces[2].height: missing field"},
+        {"ramp mixing points and shape", "\"leadIn\": 10,", "\"leadIn\": 10, \"points\": [[0, 0, 0], [1, 0, 0]],",
+         "t.json: pieces[2].start: unknown field"},
+        {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[5].arc: expected a number from 30"},
+        {"tube has no width", "\"radius\": 4, \"arc\": 180", "\"radius\": 4, \"width\": 8",
+         "t.json: pieces[5].width: unknown field"},
+        {"platform has no walls", "\"thickness\": 1.5,", "\"thickness\": 1.5, \"wallHeight\": 1,",
+         "t.json: pieces[0].wallHeight: unknown field"},
+        {"points that make no spline", "[[-30, 20, 0], [0, 20, 0]]", "[[0, 20, 0], [0, 20, 0]]",
+         "t.json: pieces[0].points: expected points that make a spline"},
+        {"unknown look", "\"look\": \"ground\"", "\"look\": \"lava\"",
+         "t.json: pieces[8].look: expected one of road, loop, tube, platform, ground"},
+        {"unknown hazard kind", "\"kind\": \"block\"", "\"kind\": \"blok\"",
+         "t.json: hazards[0].kind: expected one of obstacle, breakable, pedestrian, meteorite, pusher, block"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        auto r = game::ParseLevel(text, "t.json");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+    }
+
+    // Shapes become points in the level: the ramp rises to its lip, the loop's exit is `offset` to the right
+    // of its entry (the car starts facing +X, so right is -Z).
+    auto def = game::ParseLevel(good, "t.json");
+    const game::PieceDef& ramp = def->pieces[2];
+    EXPECT_NEAR(ramp.points.back().x, 240.0f, 1e-3f);
+    EXPECT_NEAR(ramp.points.back().y, 23.5f, 1e-3f);
+    const game::PieceDef& loop = def->pieces[4];
+    EXPECT_NEAR(loop.points.front().x, 388.0f, 1e-3f);
+    EXPECT_NEAR(loop.points.back().x, 412.0f, 1e-3f);
+    EXPECT_NEAR(loop.points.back().z, -10.0f, 1e-3f);
+    float top = 0;
+    for (const auto& p : loop.points) top = std::max(top, p.y);
+    EXPECT_NEAR(top, 40.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace levels_test
