@@ -1,6 +1,10 @@
 // A whole headless autoplay run of Track 1 (game scene, rules, interface, cameras, autopilot) against the same
-// run's physics alone: the same level world and car, the car inputs the autopilot gave replayed frame by frame,
-// nothing else in the scene. Prints simulated seconds per wall second for both and their ratio (target ≤ 1.5).
+// run's physics alone: the same level world and car (with the game's rules at its simulation points, which set
+// the brake drag), the car's inputs and control flag as the wheel step used them recorded at every fixed step
+// and replayed step by step, nothing else in the scene. The replayed car's position is compared with the game
+// run's after every step, so a replay that left the game's path says so. Prints simulated seconds per wall
+// second for both and their ratio (target <= 1.5).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -9,6 +13,7 @@
 #include "content/game_scene/game_scene.h"
 #include "content/levels/level_loader.h"
 #include "engine/app/wall_clock.h"
+#include "engine/core/component.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
@@ -17,7 +22,7 @@
 #include "engine/storage/settings_store.h"
 #include "engine/time/time.h"
 #include "game/profile/user_data.h"
-#include "game/session/autopilot.h"
+#include "game/session/game_vehicle_rules.h"
 #include "game/session/session_events.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
@@ -27,12 +32,52 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 
+// What the player car had at one fixed step: the inputs the wheel step used, whether it was under control, and
+// where it was at the end of the step.
+struct StepRecord {
+    engine::CarInputs inputs;
+    bool canControl = false;
+    engine::Vector3 position;
+};
+
+// Records the player car at every fixed step of the game run.
+class StepRecorder : public engine::Component {
+    STL_COMPONENT(StepRecorder)
+public:
+    std::vector<StepRecord>* out = nullptr;
+    void FixedUpdate() override {
+        engine::CarController* car = engine::VehicleSystem::Get().activePlayerCar();
+        if (!car || !out) return;
+        if (!out->empty()) out->back().position = car->transform()->position();  // after the previous step
+        out->push_back({car->inputs(), car->canControl(), {}});
+    }
+};
+
+// Gives the replayed car the recorded inputs, fixed step by fixed step.
+class StepReplayer : public engine::Component {
+    STL_COMPONENT(StepReplayer)
+public:
+    const std::vector<StepRecord>* in = nullptr;
+    engine::Ref<engine::CarController> car;
+    size_t step = 0;
+    std::vector<engine::Vector3> positions;
+    void FixedUpdate() override {
+        if (!car || !in || step >= in->size()) return;
+        if (step > 0) positions.push_back(car->transform()->position());
+        const StepRecord& r = (*in)[step++];
+        car->SetCanControl(true);
+        car->SetInputs(r.inputs);
+        car->SetCanControl(r.canControl);
+    }
+};
+
 struct Run {
     double simSeconds = 0, wallSeconds = 0;
     bool won = false;
+    int steps = 0;
 };
 
-Run WholeGame(std::vector<engine::CarInputs>& inputs, std::vector<bool>& driving) {
+Run WholeGame(std::vector<StepRecord>& record) {
     engine::Engine eng;
     engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
     game::UserData::Unload();
@@ -47,52 +92,58 @@ Run WholeGame(std::vector<engine::CarInputs>& inputs, std::vector<bool>& driving
     o.autoplay = true;
     game::RegisterGameScene(eng.scenes(), o);
     eng.scenes().LoadImmediately(game::kGameSceneIndex);
-    game::Autopilot* ap = game::LastGameSceneBuild().autopilot;
+    engine::GameObject::Create("StepRecorder")->AddComponent<StepRecorder>()->out = &record;
+    engine::PhysicsWorld* world = engine::PhysicsWorld::Find();
+    const uint64_t steps0 = world ? world->stepCount() : 0;
     Run r;
     const auto t0 = Clock::now();
     for (int f = 0; f < 60 * 150 && !won; ++f) {
         eng.RunFrame(kFrame);
-        engine::CarController* car = engine::VehicleSystem::Get().activePlayerCar();
-        const bool d = car && car->canControl();
-        inputs.push_back(d && ap ? ap->lastInputs : engine::CarInputs{});
-        driving.push_back(d);
         r.simSeconds += kFrame;
     }
     r.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (engine::CarController* car = engine::VehicleSystem::Get().activePlayerCar())
+        if (!record.empty()) record.back().position = car->transform()->position();
+    r.steps = world ? static_cast<int>(world->stepCount() - steps0) : 0;
     r.won = won;
     game::SessionEvents::Clear();
     return r;
 }
 
-Run PhysicsAlone(const std::vector<engine::CarInputs>& inputs, const std::vector<bool>& driving) {
+// The same level world (track pieces with their volumes, out-of-range zones) and the same car with the same
+// rules at its simulation points, nothing else: no interface, cameras, autopilot or session manager.
+Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<engine::Vector3>& positions) {
     engine::Engine eng;
     engine::PhysicsWorld::Ensure();
     auto& vehicles = engine::VehicleSystem::Get();
     vehicles.createDashboard = false;
     vehicles.LoadCatalogue(std::string(STL_SOURCE_DIR) + "/content/cars");
+    vehicles.playerRules = std::make_shared<game::GameVehicleRules>();
     auto def = game::LoadLevelFile(std::string(STL_SOURCE_DIR) + "/content/levels/track_01.json");
     if (!def.ok()) {
         std::fprintf(stderr, "%s\n", def.error.c_str());
         return {};
     }
-    engine::CarController* car = nullptr;
+    StepReplayer* replay = nullptr;
     {
         engine::ConstructionBatch batch;
         engine::GameObject* level = game::BuildLevelTemplate(*def);
         engine::Instantiate(level);
-        car = vehicles.Spawn(0, def->spawn, engine::Quaternion::Euler(0, 90, 0));
+        game::BuildOutZones(*def, engine::GameObject::Create("OutZoneTrack")->transform());
+        replay = engine::GameObject::Create("StepReplayer")->AddComponent<StepReplayer>();
+        replay->in = &record;
+        replay->car = vehicles.Spawn(0, def->spawn, engine::Quaternion::Euler(0, 90, 0), true, true, true);
     }
     Run r;
     const auto t0 = Clock::now();
-    for (size_t f = 0; f < inputs.size(); ++f) {
-        if (car) {
-            car->SetCanControl(driving[f]);
-            if (driving[f]) car->SetInputs(inputs[f]);
-        }
+    for (int f = 0; f < frames; ++f) {
         eng.RunFrame(kFrame);
         r.simSeconds += kFrame;
     }
     r.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (replay->car) replay->positions.push_back(replay->car->transform()->position());
+    positions = replay->positions;
+    r.steps = static_cast<int>(replay->step);
     return r;
 }
 
@@ -101,14 +152,46 @@ Run PhysicsAlone(const std::vector<engine::CarInputs>& inputs, const std::vector
 int main() {
     engine::Debug::SetLogEnabled(false);
     engine::SetWallClock(std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
-    std::vector<engine::CarInputs> inputs;
-    std::vector<bool> driving;
-    const Run game = WholeGame(inputs, driving);
-    const Run physics = PhysicsAlone(inputs, driving);
+    // The machine is shared: each side runs kRepeats times and keeps its fastest run.
+    constexpr int kRepeats = 5;
+    std::vector<StepRecord> record;
+    Run game = WholeGame(record);
+    for (int i = 1; i < kRepeats; ++i) {
+        std::vector<StepRecord> again;
+        const Run r = WholeGame(again);
+        if (r.wallSeconds < game.wallSeconds) game.wallSeconds = r.wallSeconds;
+    }
+    std::vector<engine::Vector3> replayed;
+    // As many frames as the game ran (its recorder, like the replayer, starts with the second fixed step).
+    Run physics = PhysicsAlone(record, game.steps, replayed);
+    for (int i = 1; i < kRepeats; ++i) {
+        std::vector<engine::Vector3> again;
+        const Run r = PhysicsAlone(record, game.steps, again);
+        if (r.wallSeconds < physics.wallSeconds) physics.wallSeconds = r.wallSeconds;
+    }
+
+    // Did the replay drive the same path? Compare the car's position after every fixed step.
+    double worst = 0;
+    int firstOff = -1;
+    const size_t n = std::min(record.size(), replayed.size());
+    for (size_t i = 0; i < n; ++i) {
+        const double d = (record[i].position - replayed[i]).magnitude();
+        if (d > worst) worst = d;
+        if (firstOff < 0 && d > 0.5) firstOff = static_cast<int>(i);
+    }
+    const double endDrift = n ? (record[n - 1].position - replayed[n - 1]).magnitude() : -1;
+
     const double g = game.simSeconds / game.wallSeconds, p = physics.simSeconds / physics.wallSeconds;
-    std::printf("Track 1 autoplay: %s after %.1f s of game time\n", game.won ? "won" : "NOT won", game.simSeconds);
-    std::printf("whole game:    %.1f simulated s per wall s (%.3f s wall)\n", g, game.wallSeconds);
-    std::printf("physics alone: %.1f simulated s per wall s (%.3f s wall)\n", p, physics.wallSeconds);
+    std::printf("Track 1 autoplay: %s after %.1f s of game time (%d fixed steps recorded, %d replayed)\n",
+                game.won ? "won" : "NOT won", game.simSeconds, static_cast<int>(record.size()), physics.steps);
+    std::printf("replay path: end drift %.3f m, largest %.3f m", endDrift, worst);
+    if (firstOff >= 0)
+        std::printf(", first off by > 0.5 m at step %d (%.1f s): the physics-alone figure is for a different path",
+                    firstOff, firstOff * kFrame);
+    std::printf("\n");
+    std::printf("whole game:    %.1f simulated s per wall s (%.3f s wall, best of %d)\n", g, game.wallSeconds, kRepeats);
+    std::printf("physics alone: %.1f simulated s per wall s (%.3f s wall, best of %d)\n", p, physics.wallSeconds,
+                kRepeats);
     std::printf("ratio whole game / physics alone (wall time): %.2f (target <= 1.5)\n",
                 game.wallSeconds / physics.wallSeconds);
     return game.won ? 0 : 1;

@@ -11,8 +11,10 @@
 #include "engine/time/time.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween.h"
-#include "game/ingame_ui/ui_manager.h"
+#include "game/cameras/drive_camera_controller.h"
+#include "game/frontend/rate_game_popup.h"
 #include "game/frontend/track_complete_ui_controller.h"
+#include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
 #include "game/services/app_event_tracker.h"
 #include "game/services/remote_config_control.h"
@@ -21,14 +23,6 @@
 #include "vehicle/car_controller.h"
 #include "vehicle/car_dashboard.h"
 #include "vehicle/vehicle_system.h"
-#if __has_include("game/cameras/drive_camera_controller.h")
-#include "game/cameras/drive_camera_controller.h"
-#define STL_HAVE_DRIVE_CAMERA 1
-#endif
-#if __has_include("game/frontend/rate_game_popup.h")
-#include "game/frontend/rate_game_popup.h"
-#define STL_HAVE_RATE_POPUP 1
-#endif
 
 namespace game {
 
@@ -168,9 +162,7 @@ void CarVolumeWin::OnTriggerEnter(engine::Collider* other) {
 void CarVolumeWin::LandingStep() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
-#ifdef STL_HAVE_DRIVE_CAMERA
     if (gm->driveCamera) gm->driveCamera->set_enabled(false);
-#endif
     if (engine::Camera* cam = engine::Camera::main()) engine::DOLocalMove(cam->transform(), {0, 10, -30}, 2.0f);
     if (engine::CarController* car = PlayerCar()) car->Stop();
     const bool vizu = UserData::current && UserData::current->currentModeSelected == GameMode::VizuRivoz;
@@ -185,10 +177,8 @@ void CarVolumeWin::LandingStep() {
 void CarVolumeWin::ShowPopupWin() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
-#ifdef STL_HAVE_DRIVE_CAMERA
     if (gm->driveCamera && gm->driveCamera->windParticleSystem)
         gm->driveCamera->windParticleSystem->gameObject()->SetActive(false);
-#endif
     if (engine::CarController* car = PlayerCar()) {
         const engine::Vector3 at = car->transform()->position();
         for (engine::GameObject* fx : {gm->fxExplosion.get(), gm->fxFire.get()}) {
@@ -226,11 +216,7 @@ void CarVolumeWin::WinPopupStep() {
                 const auto& rate = RemoteConfigControl::rateLevels;
                 const bool rateIt = !profile->rated &&
                                     std::find(rate.begin(), rate.end(), profile->numTrackUnlocked) != rate.end();
-#ifdef STL_HAVE_RATE_POPUP
                 if (rateIt && ui && ui->popupRate) ui->popupRate->Show();
-#else
-                (void)rateIt;
-#endif
                 profile->numTrackUnlocked += 1;
                 AppEventTracker::PushEventProperty_Level(profile->numTrackUnlocked, ToString(GameMode::Track));
             }

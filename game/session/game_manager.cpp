@@ -13,6 +13,7 @@
 #include "engine/render/quality_settings.h"
 #include "engine/time/time.h"
 #include "game/ads/ad_manager.h"
+#include "game/cameras/drive_camera_controller.h"
 #include "game/frontend/loading_manager.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
@@ -24,10 +25,6 @@
 #include "game/session/car_volumes.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
-#if __has_include("game/cameras/drive_camera_controller.h")
-#include "game/cameras/drive_camera_controller.h"
-#define STL_HAVE_DRIVE_CAMERA 1
-#endif
 
 namespace game {
 
@@ -133,9 +130,7 @@ void GameManager::Spawn() {
         return;
     }
     SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->spec.name, at.x, at.y, at.z));
-#ifdef STL_HAVE_DRIVE_CAMERA
     if (driveCamera) driveCamera->SetTarget(car->body());
-#endif
 }
 
 void GameManager::DestroyCar() {
@@ -146,10 +141,8 @@ void GameManager::DestroyCar() {
         car->Stop();
         if (car->body()) car->body()->drag = 10;
     }
-#ifdef STL_HAVE_DRIVE_CAMERA
     if (driveCamera && driveCamera->windParticleSystem)
         driveCamera->windParticleSystem->gameObject()->SetActive(false);
-#endif
     if (car) {
         ShowAt(fxExplosion.get(), car->transform()->position());
         ShowAt(fxFire.get(), car->transform()->position());

@@ -26,7 +26,8 @@ void PedestrianWalk::Update() {
     if (stride <= 0 || speed <= 0) return;
     phase_ += engine::Time::deltaTime() * speed / stride;
     const float x = std::sin(phase_ * 6.2831853f) * stride * 0.5f;
-    transform()->set_localPosition(origin_ + engine::Vector3{x, 0, 0});
+    // Along the figure's own sideways axis, whichever way the designer turned it.
+    transform()->set_localPosition(origin_ + transform()->localRotation() * engine::Vector3{x, 0, 0});
 }
 
 void EnemyController::Start() {

@@ -21,8 +21,8 @@ struct Collision;
 
 namespace game {
 
-// The walking figure's animation: walks back and forth along its local X over `stride` metres at `speed`
-// (what the animator of a pedestrian does while it is enabled).
+// The walking figure's animation: walks back and forth sideways (along the figure's own X axis) over `stride`
+// metres at `speed` (what the animator of a pedestrian does while it is enabled).
 class PedestrianWalk : public engine::Component {
     STL_COMPONENT(PedestrianWalk)
 public:

@@ -92,8 +92,8 @@ TEST_F(SessionFlow, VizuRivozLandingBelowTheRequirementLoses) {
     LoadLevel(game::GameMode::VizuRivoz, 0);
     ASSERT_NE(gm(), nullptr) << build().error;
     Step(1.1);
-    ASSERT_EQ(ui()->scoreVizuRivozRequire, 10000);
-    EXPECT_EQ(ui()->textScoreRequire->text, "Reach 10,000");
+    ASSERT_EQ(ui()->scoreVizuRivozRequire, 40000);
+    EXPECT_EQ(ui()->textScoreRequire->text, "Reach 40,000");
     ui()->scoreVizuRivozRequire = 1000000000;  // out of reach: the crashes cannot make it
     ASSERT_TRUE(RunUntil([&] { return Happened("landing") || ui()->IsLoseShowing(); }, 120.0));
     ASSERT_TRUE(Happened("landing")) << "the autopilot reaches the landing platform";

@@ -1,0 +1,323 @@
+// The hazards and destructibles of a level, each on a small scene with the real player car or plain bodies.
+#include <cmath>
+
+#include "engine/physics/collision.h"
+#include "engine/physics/physics.h"
+#include "rules_fixture.h"
+
+namespace session_test {
+namespace {
+
+class Hazards : public RulesWorld {
+protected:
+    ~Hazards() override { engine::LayerMask::ResetToBuiltIn(); }
+
+    // A pedestrian as the levels build it: a trigger around the walking figure on an object without a body, the
+    // figure's parts as kinematic bodies below it. Built as a template and copied in, as level objects are.
+    game::EnemyController* AddPedestrian(const engine::Vector3& at, float yaw = 0, float stride = 0.6f) {
+        engine::ConstructionBatch batch;
+        engine::GameObject* root = engine::GameObject::CreateTemplate("Pedestrian");
+        root->transform()->set_position(at);
+        root->transform()->set_rotation(engine::Quaternion::Euler(0, yaw, 0));
+        auto* trigger = root->AddComponent<engine::BoxCollider>();
+        trigger->isTrigger = true;
+        trigger->center = {0, 1, 0};
+        trigger->size = {1.2f, 2, 1.2f};
+        auto* walk = root->AddComponent<game::PedestrianWalk>();
+        walk->stride = stride;
+        root->AddComponent<game::EnemyController>()->anim = walk;
+        struct Part {
+            const char* name;
+            engine::Vector3 at, size;
+            float mass;
+        };
+        const Part parts[] = {{"Body", {0, 1.1f, 0}, {0.45f, 0.7f, 0.3f}, 30},
+                              {"Head", {0, 1.65f, 0}, {0.25f, 0.25f, 0.25f}, 5},
+                              {"LegL", {-0.12f, 0.4f, 0}, {0.16f, 0.75f, 0.16f}, 10},
+                              {"LegR", {0.12f, 0.4f, 0}, {0.16f, 0.75f, 0.16f}, 10}};
+        for (const Part& p : parts) {
+            engine::GameObject* go = engine::GameObject::CreateTemplate(p.name);
+            go->transform()->SetParent(root->transform(), false);
+            go->transform()->set_localPosition(p.at);
+            go->AddComponent<engine::BoxCollider>()->size = p.size;
+            auto* rb = go->AddComponent<engine::Rigidbody>();
+            rb->mass = p.mass;
+            rb->isKinematic = true;
+        }
+        engine::GameObject* copy = engine::Instantiate(root);
+        engine::DestroyImmediate(root);
+        return copy->GetComponent<game::EnemyController>();
+    }
+
+    engine::GameObject* AddBody(const std::string& name, const engine::Vector3& at, float size = 0.5f,
+                                float mass = 1) {
+        engine::GameObject* go = engine::GameObject::Create(name);
+        go->transform()->set_position(at);
+        go->AddComponent<engine::BoxCollider>()->size = {size, size, size};
+        go->AddComponent<engine::Rigidbody>()->mass = mass;
+        return go;
+    }
+
+    engine::Collider* CarBodyCollider() { return car()->gameObject()->GetComponent<engine::BoxCollider>(); }
+};
+
+// ---- pedestrian ----
+
+TEST_F(Hazards, ThePlayerCarRunsPedestriansOverAtAnySpeedAndDrivesOn) {
+    struct Case {
+        float distance;  // run-up from a standing start: the speed at the figure
+        float yaw, stride;
+    };
+    for (const Case& c : {Case{20, 0, 0.6f}, Case{200, 0, 0.6f}, Case{60, 90, 3.0f}}) {
+        SCOPED_TRACE(testing::Message() << "run-up " << c.distance << " m, yaw " << c.yaw);
+        BuildWorld(game::GameMode::Track);
+        game::EnemyController* ped = AddPedestrian({c.distance, 0, 0}, c.yaw, c.stride);
+        Settle();
+        ASSERT_NE(car(), nullptr);
+        ASSERT_EQ(ped->allRig.size(), 4u);
+        for (auto& rb : ped->allRig) EXPECT_TRUE(rb->isKinematic) << "the animator drives the figure";
+
+        ASSERT_TRUE(Drive({1, 0, 0, 0}, 30.0, [&] { return gm()->countBonus > 0; }))
+            << "no hit; car at x=" << car()->transform()->position().x;
+        EXPECT_GT(car()->speedKmh(), 30.0f);
+        EXPECT_EQ(gm()->countBonus, 1);
+        EXPECT_TRUE(Happened("pedestrian 1"));
+        EXPECT_FALSE(ped->anim->enabled());
+        for (auto& rb : ped->allRig) {
+            EXPECT_FALSE(rb->isKinematic);
+            EXPECT_TRUE(rb->useGravity);
+        }
+        EXPECT_TRUE(ui()->textFatality->gameObject()->activeSelf());
+
+        // The figure flies off ahead of the car, which drives on through.
+        const float speed = car()->speedKmh();
+        Drive({1, 0, 0, 0}, 1.0);
+        EXPECT_GT(car()->transform()->position().x, c.distance + 5.0f) << "the car got stuck on the figure";
+        EXPECT_GT(car()->speedKmh(), speed * 0.6f);
+        EXPECT_GT(ped->allRig[0]->transform()->position().x, c.distance + 1.0f);
+        EXPECT_EQ(ui()->textFatality->text, "FATALITY");
+
+        engine_.reset();  // a fresh world for the next case
+        engine_ = std::make_unique<engine::Engine>();
+        events.clear();
+    }
+}
+
+TEST_F(Hazards, PedestrianImpulseIsSeventyPercentOfTheCarSpeedInKmh) {
+    BuildWorld(game::GameMode::Track);
+    game::EnemyController* ped = AddPedestrian({0, 0, 30});
+    Settle();
+    ASSERT_NE(car(), nullptr);
+    // 100 km/h: an impulse of 70 on every body, straight away from the car.
+    car()->body()->set_velocity({100 / 3.6f, 0, 0});
+    ASSERT_NEAR(car()->speedKmh(), 100.0f, 0.01f);
+    const engine::Vector3 dir = (ped->transform()->position() - car()->transform()->position()).normalized();
+    ped->OnTriggerEnter(CarBodyCollider());
+    for (auto& rb : ped->allRig) {
+        SCOPED_TRACE(rb->gameObject()->name());
+        const engine::Vector3 v = rb->velocity();
+        EXPECT_NEAR(v.magnitude() * rb->mass, 70.0f, 0.01f);
+        EXPECT_NEAR(engine::Vector3::Dot(v.normalized(), dir), 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(gm()->countBonus, 1);
+    Step(1.0);
+    EXPECT_EQ(ui()->textFatality->text, "FATALITY");
+
+    // A second contact counts again; the marker, still shown, is not typed in again. At 1.4 km/h the impulse is 0.
+    ui()->textFatality->text = "still shown";
+    car()->body()->set_velocity({1.4f / 3.6f, 0, 0});
+    for (auto& rb : ped->allRig) rb->set_velocity({});
+    ped->OnTriggerEnter(CarBodyCollider());
+    EXPECT_EQ(gm()->countBonus, 2);
+    for (auto& rb : ped->allRig) EXPECT_EQ(rb->velocity().magnitude(), 0.0f);
+    Step(1.0);
+    EXPECT_EQ(ui()->textFatality->text, "still shown");
+
+    // Only the player's collider counts.
+    engine::GameObject* other = AddBody("Crate", {0, 3, 30});
+    ped->OnTriggerEnter(other->GetComponent<engine::Collider>());
+    EXPECT_EQ(gm()->countBonus, 2);
+}
+
+// ---- meteorite ----
+
+TEST_F(Hazards, AMeteoriteDivesAtTheGroundAndDisappearsOnItsFirstCollision) {
+    BuildWorld(game::GameMode::Track);
+    engine::GameObject* m = nullptr;
+    {
+        engine::ConstructionBatch batch;
+        m = engine::GameObject::Create("Meteorite");
+        m->transform()->set_position({0, 30, 40});
+        m->AddComponent<engine::SphereCollider>()->radius = 1;
+        auto* rb = m->AddComponent<engine::Rigidbody>();
+        rb->mass = 500;
+        rb->useGravity = false;  // hung in the sky: only the dive pulls it down
+        m->AddComponent<game::MeteoriteController>();
+    }
+    Frames(2);
+    auto* rb = m->GetComponent<engine::Rigidbody>();
+    // One step of 1000 m/s² straight down, whatever the mass.
+    EXPECT_NEAR(rb->velocity().y, -1000.0f / 60.0f, 0.5f);
+    EXPECT_NEAR(rb->velocity().x, 0.0f, 1e-3f);
+    EXPECT_FALSE(rb->useGravity);
+    ASSERT_TRUE(RunUntil([&] { return !m->activeSelf(); }, 3.0)) << "it never landed";
+    EXPECT_LT(m->transform()->position().y, 2.0f) << "it went at the ground";
+    EXPECT_TRUE(rb->useGravity);
+}
+
+// ---- breakable obstacle ----
+
+TEST_F(Hazards, ABreakableBreaksOnlyWhenAVehicleHitsItFasterThanItsThreshold) {
+    BuildWorld(game::GameMode::Track);
+    engine::GameObject* whole = AddBody("Whole", {0, 1, 40}, 1, 200);
+    engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+    pieces->SetActive(false);
+    auto* br = whole->AddComponent<game::BreakableObstacle>();
+    br->pieceContainer = pieces;
+    Settle();
+    engine::Collider* cabin = car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>();
+    ASSERT_TRUE(cabin->gameObject()->CompareTag("Vehicle"));
+    struct Case {
+        engine::Collider* by;
+        float speed;
+        bool breaks;
+    };
+    for (const Case& c : {Case{cabin, 25.0f, false}, Case{CarBodyCollider(), 40.0f, false}, Case{cabin, 25.5f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.by->gameObject()->tag() << " at " << c.speed);
+        engine::Collision hit;
+        hit.collider = c.by;
+        hit.gameObject = c.by->gameObject();
+        hit.relativeVelocity = engine::Vector3(0, 0.6f, -0.8f) * c.speed;
+        br->OnCollisionEnter(hit);
+        EXPECT_EQ(whole->activeSelf(), !c.breaks);
+        EXPECT_EQ(pieces->activeSelf(), c.breaks);
+    }
+}
+
+TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithItsVehicleCollider) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    // A beam at cabin height: the car's "Vehicle" collider (the cabin) meets it, the "Player" body passes below.
+    const engine::Bounds body = CarBodyCollider()->bounds();
+    const engine::Bounds cabin =
+        car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>()->bounds();
+    ASSERT_GT(cabin.max().y, body.max().y + 0.2f);
+    const float bottom = body.max().y + 0.08f;
+    engine::GameObject* whole = AddBody("Whole", {40, bottom + 0.5f, 0}, 1, 200);
+    whole->transform()->set_localScale({1, 1, 8});
+    whole->GetComponent<engine::Rigidbody>()->useGravity = false;
+    engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+    pieces->SetActive(false);
+    auto* br = whole->AddComponent<game::BreakableObstacle>();
+    br->relativeSpeedThreshold = 10;
+    br->pieceContainer = pieces;
+    EXPECT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }))
+        << "car at x=" << car()->transform()->position().x;
+    EXPECT_TRUE(pieces->activeSelf());
+    EXPECT_TRUE(Happened("break Whole"));
+}
+
+// ---- explosion pusher ----
+
+TEST_F(Hazards, APusherPushesAwayTheBodiesWithinItsRadiusWhenStruck) {
+    BuildWorld(game::GameMode::Track);
+    engine::GameObject* pusher = engine::GameObject::Create("Pusher");
+    pusher->transform()->set_position({0, 10, 50});
+    pusher->AddComponent<engine::BoxCollider>()->size = {1, 1, 1};
+    auto* ex = pusher->AddComponent<game::ExplosionController>();
+    ex->radius = 5;
+    ex->power = 300;
+    engine::GameObject* near = AddBody("Near", {3, 10, 50});
+    engine::GameObject* far = AddBody("Far", {-7, 10, 50});
+    for (auto* go : {near, far}) go->GetComponent<engine::Rigidbody>()->useGravity = false;
+    engine::GameObject* ball = AddBody("Ball", {0, 12, 50});
+    Settle(0.2f);
+    EXPECT_EQ(near->GetComponent<engine::Rigidbody>()->velocity().magnitude(), 0.0f);
+    ASSERT_TRUE(RunUntil([&] { return near->GetComponent<engine::Rigidbody>()->velocity().x > 0.5f; }, 2.0))
+        << "ball at y=" << ball->transform()->position().y;
+    EXPECT_EQ(far->GetComponent<engine::Rigidbody>()->velocity().magnitude(), 0.0f);
+}
+
+// ---- fragment ----
+
+TEST_F(Hazards, AFragmentStaysFrozenUntilSomethingOtherThanAFragmentStrikesIt) {
+    ASSERT_TRUE(engine::LayerMask::Define(20, "Fragment"));
+    BuildWorld(game::GameMode::Track);
+    auto fragment = [&](float x) {
+        engine::ConstructionBatch batch;
+        engine::GameObject* go = AddBody("Fragment", {x, 5, 50}, 1, 2);
+        go->set_layer(20);
+        go->GetComponent<engine::Rigidbody>()->isKinematic = true;
+        go->AddComponent<game::C_Fragments>();
+        return go->GetComponent<engine::Rigidbody>();
+    };
+    engine::Rigidbody* struckByRock = fragment(0);
+    engine::Rigidbody* struckByFragment = fragment(10);
+    AddBody("Rock", {0, 7, 50});
+    AddBody("Chip", {10, 7, 50})->set_layer(20);
+    Settle(1.5f);
+    EXPECT_FALSE(struckByRock->isKinematic);
+    EXPECT_TRUE(struckByFragment->isKinematic);
+    EXPECT_LT(struckByRock->transform()->position().y, 4.0f) << "the struck fragment falls";
+}
+
+// ---- helpers ----
+
+TEST_F(Hazards, ForcedSleepHoldsABodyForItsFirstPhysicsSteps) {
+    BuildWorld(game::GameMode::Track);
+    for (int sleepFrame : {0, 20}) {
+        SCOPED_TRACE(sleepFrame);
+        engine::GameObject* go = nullptr;
+        {
+            engine::ConstructionBatch batch;
+            go = AddBody("Held", {0, 20, 60 + 5.0f * sleepFrame});
+            go->AddComponent<game::ForceRigidbodySleep>()->sleepFrame = sleepFrame;
+        }
+        auto* fs = go->GetComponent<game::ForceRigidbodySleep>();
+        Frames(1);  // its start step
+        ASSERT_EQ(fs->sleepFrameCounter, sleepFrame);
+        const uint64_t first = engine::PhysicsWorld::Find()->stepCount();
+        while (fs->sleepFrameCounter >= 0) {
+            Frames(1);
+            EXPECT_TRUE(go->GetComponent<engine::Rigidbody>()->IsSleeping());
+        }
+        EXPECT_EQ(engine::PhysicsWorld::Find()->stepCount() - first, static_cast<uint64_t>(sleepFrame + 1));
+    }
+}
+
+TEST_F(Hazards, DelayedRemovalDeactivateAtCreationAndSleepingObstacles) {
+    BuildWorld(game::GameMode::Track);
+    engine::Ref<engine::GameObject> a = engine::GameObject::Create("A"), b = engine::GameObject::Create("B");
+    engine::GameObject* keep = engine::GameObject::Create("Keep");
+    engine::GameObject* hidden = nullptr;
+    engine::GameObject* sleepy = nullptr;
+    engine::GameObject* awake = nullptr;
+    {
+        engine::ConstructionBatch batch;
+        auto* d = engine::GameObject::Create("Remover")->AddComponent<game::DestroyMultiObjectDelayed>();
+        d->duration = 1.5f;
+        d->targets = {a, b};
+        hidden = engine::GameObject::Create("Hidden");
+        hidden->AddComponent<game::DeactivateOnAwake>();
+        for (bool isSleeping : {true, false}) {
+            engine::GameObject* o = engine::GameObject::Create("Obstacle");
+            engine::GameObject* child = AddBody("Crate", {isSleeping ? 5.0f : 8.0f, 5, 70});
+            child->transform()->SetParent(o->transform(), true);
+            o->AddComponent<game::C_Obstable>()->isSleeping = isSleeping;
+            (isSleeping ? sleepy : awake) = child;
+        }
+    }
+    EXPECT_FALSE(hidden->activeSelf());
+    Frames(1);
+    EXPECT_TRUE(sleepy->GetComponent<engine::Rigidbody>()->IsSleeping());
+    EXPECT_FALSE(awake->GetComponent<engine::Rigidbody>()->IsSleeping());
+    Step(1.4);
+    EXPECT_TRUE(a && b);
+    Step(0.2);
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(keep->alive());
+}
+
+}  // namespace
+}  // namespace session_test
