@@ -125,9 +125,9 @@ void LevelIntro::Play(const Vector3& position, const Quaternion& rotation, std::
     flightRoutine = StartCoroutine(Flight());
 }
 
-// The routines wait frame by frame with plain loops over NextFrame rather than WaitUntil with a capturing lambda:
-// GCC 12 may destroy a temporary awaitable's captured handles twice when it is built inside a co_await
-// expression.
+// The routines wait frame by frame with plain loops over NextFrame. (A WaitUntil predicate that holds handles
+// would have to be a named lambda: GCC 12 destroys a lambda temporary built inside a co_await expression twice;
+// see engine/time/scheduler.h.)
 engine::Routine LevelIntro::Flight() {
     engine::Transform* self = transform();
     const int n = self->childCount();
