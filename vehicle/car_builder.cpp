@@ -1,5 +1,7 @@
 #include "vehicle/car_builder.h"
 
+#include <array>
+
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -69,8 +71,27 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     discMaterial->name = "Brake Disc";
     discMaterial->set_color(Color(0.35f, 0.34f, 0.33f, 1.0f));
 
+    // The body's other slots: glass, dark trim, head and tail lights (car_mesh.h).
+    const auto detailMaterials = [] {
+        auto material = [](const char* name, Color c, Color glow, float shininess) {
+            auto mat = std::make_shared<Material>();
+            mat->name = name;
+            mat->set_color(c);
+            mat->SetColor("_EmissionColor", glow);
+            mat->SetFloat("_Shininess", shininess);
+            return mat;
+        };
+        std::array<std::shared_ptr<Material>, kBodySubmeshCount> m{};
+        m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 1), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
+        m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);
+        m[kBodyHeadlight] = material("Headlight", Color(1.0f, 0.96f, 0.82f, 1), Color(0.55f, 0.52f, 0.42f, 0), 0.8f);
+        m[kBodyTaillight] = material("Taillight", Color(0.85f, 0.05f, 0.05f, 1), Color(0.45f, 0.02f, 0.02f, 0), 0.6f);
+        return m;
+    }();
     root->AddComponent<MeshFilter>();
-    root->AddComponent<MeshRenderer>()->set_sharedMaterial(bodyMaterial);
+    auto* bodyRenderer = root->AddComponent<MeshRenderer>();
+    bodyRenderer->sharedMaterials.assign(detailMaterials.begin(), detailMaterials.end());
+    bodyRenderer->sharedMaterials[kBodyPaint] = bodyMaterial;
     auto* mesh = root->AddComponent<DeformableMesh>();
     mesh->sourceMesh = BuildCarBodyMesh(t);
     root->GetComponent<MeshFilter>()->sharedMesh = mesh->sourceMesh;

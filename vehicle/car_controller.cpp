@@ -249,11 +249,6 @@ void CarController::Update() {
     else DefaultUprightCheck(dt);
 }
 
-void CarController::LateUpdate() {
-    for (auto& w : wheels)
-        if (w && !w->detached()) w->UpdateVisual();
-}
-
 // ---- repair and wheels ----
 
 void CarController::Repair() {

@@ -145,7 +145,6 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
-    void LateUpdate() override;
     void OnDestroy() override;
     void OnCollisionEnter(const Collision& collision) override;
 

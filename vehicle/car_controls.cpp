@@ -85,11 +85,23 @@ KeyboardControlState ReadKeyboardControls() {
 
 // ---- widgets ----
 
+void HeldLook::Apply(bool held) const {
+    if (RectTransform* f = face.get()) {
+        const float k = held ? heldScale : 1.0f;
+        f->set_localScale(Vector3(k, k, 1));
+    }
+    if (Graphic* g = tint.get()) g->color = held ? heldColor : idleColor;
+}
+
 void TouchPedal::OnPointerDown(PointerEventData& e) {
     if (std::find(fingers_.begin(), fingers_.end(), e.pointerId) == fingers_.end()) fingers_.push_back(e.pointerId);
 }
 void TouchPedal::OnPointerUp(PointerEventData& e) {
     fingers_.erase(std::remove(fingers_.begin(), fingers_.end(), e.pointerId), fingers_.end());
+}
+void TouchPedal::OnDisable() {
+    fingers_.clear();
+    look.Apply(false);
 }
 
 float TouchSteeringWheel::FingerAngle(const Vector2& screen) const {
@@ -121,10 +133,13 @@ void TouchSteeringWheel::Update() {
         angle = std::abs(angle) <= step ? 0.0f : angle - Mathf::Sign(angle) * step;
     }
     transform()->set_localEulerAngles(Vector3(0, 0, -angle));
+    look.Apply(held());
 }
 void TouchSteeringWheel::OnDisable() {
     finger_ = -1;
     angle = 0;
+    transform()->set_localEulerAngles(Vector3::zero());
+    look.Apply(false);
 }
 
 void TouchJoystick::Follow(const Vector2& screen) {
@@ -152,6 +167,8 @@ void TouchJoystick::OnPointerUp(PointerEventData& e) {
 void TouchJoystick::OnDisable() {
     finger_ = -1;
     value = Vector2::zero();
+    if (RectTransform* k = knob.get()) k->set_anchoredPosition(Vector2::zero());
+    look.Apply(false);
 }
 
 // ---- the chain ----
@@ -177,6 +194,7 @@ void CarControls::ApplyScheme(ControlScheme scheme) {
         if (go) go->SetActive(scheme != ControlScheme::Joystick);
     if (wheelObject) wheelObject->SetActive(scheme == ControlScheme::SteeringWheel);
     if (joystickObject) joystickObject->SetActive(scheme == ControlScheme::Joystick);
+    if (tiltHint) tiltHint->SetActive(scheme == ControlScheme::Tilt);
 }
 
 void CarControls::Update() {

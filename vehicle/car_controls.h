@@ -19,8 +19,10 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "vehicle/drivetrain.h"
 
@@ -67,14 +69,27 @@ KeyboardControlState ReadKeyboardControls();
 // Interface widgets under an overlay canvas; they take their fingers from the engine's EventSystem (so a popup
 // drawn over the controls blocks them). Each needs a ray-cast target Graphic (an Image) on its object.
 
+// How a control shows that a finger holds it: its drawn face (a child, so the touch area itself never changes)
+// shrinks a little and its tinted part takes the held colour. Every part is optional.
+struct HeldLook {
+    Ref<RectTransform> face;
+    Ref<Graphic> tint;
+    Color idleColor = Color::white();
+    Color heldColor = Color::white();
+    float heldScale = 1.0f;
+    void Apply(bool held) const;
+};
+
 // A hold button: `pressed` while at least one finger that went down on it is still down.
 class TouchPedal : public Component, public IPointerDownHandler, public IPointerUpHandler {
     STL_COMPONENT(TouchPedal)
 public:
+    HeldLook look;
     bool pressed() const { return !fingers_.empty(); }
     void OnPointerDown(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
-    void OnDisable() override { fingers_.clear(); }
+    void Update() override { look.Apply(pressed()); }
+    void OnDisable() override;
 
 private:
     std::vector<int> fingers_;
@@ -92,6 +107,7 @@ public:
     float maxAngle = 180;
     float returnSpeed = 720;
     float angle = 0;  // degrees, positive to the right (clockwise on screen)
+    HeldLook look;
     bool held() const { return finger_ >= 0; }
     void OnPointerDown(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
@@ -112,9 +128,12 @@ class TouchJoystick : public Component, public IPointerDownHandler, public IDrag
 public:
     Vector2 value;
     Ref<RectTransform> knob;
+    HeldLook look;  // usually on the knob
+    bool held() const { return finger_ >= 0; }
     void OnPointerDown(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnPointerUp(PointerEventData& e) override;
+    void Update() override { look.Apply(held()); }
     void OnDisable() override;
 
 private:
@@ -134,6 +153,7 @@ public:
     std::vector<Ref<GameObject>> buttonsOnly;   // left / right buttons
     std::vector<Ref<GameObject>> pedals;        // gas / brake (hidden with the joystick)
     Ref<GameObject> wheelObject, joystickObject;
+    Ref<GameObject> tiltHint;                   // shown with the tilt scheme only
     ControlTuning tuning;
 
     int ExecutionOrder() const override { return -100; }

@@ -1,7 +1,9 @@
 #include "vehicle/car_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "engine/math/mathf.h"
@@ -15,40 +17,96 @@ float SmoothStep(float a, float b, float x) {
     return t * t * (3 - 2 * t);
 }
 
-// Appends a box of size `size` centred at `center`, each face a grid of segments, and shapes every vertex
-// with `shape` (given the vertex's position normalised to -1..1 inside the box).
-template <class Shape>
-void AppendBox(Mesh& m, std::vector<uint32_t>& tris, const Vector3& center, const Vector3& size,
-               const std::array<int, 3>& seg, Shape shape) {
-    const Vector3 h = size * 0.5f;
-    // Each face: normal axis, the two in-plane axes, and the sign of the normal.
-    struct Face {
-        int n, u, v;
-        float sign;
+// One face of a box: the axis of its normal, the two in-plane axes, and the sign of the normal. The order of u
+// and v makes the grid's triangles face outwards.
+struct Face {
+    int n, u, v;
+    float sign;
+};
+constexpr Face kFaces[6] = {{0, 2, 1, 1}, {0, 1, 2, -1}, {1, 0, 2, 1}, {1, 2, 0, -1}, {2, 1, 0, 1}, {2, 0, 1, -1}};
+const Face& FaceFor(int axis, float sign) {
+    for (const Face& f : kFaces)
+        if (f.n == axis && f.sign == sign) return f;
+    return kFaces[0];
+}
+
+using Shape = std::function<Vector3(Vector3)>;
+
+// How far trim, glass and lights stand off the paint (keeps them from flickering into it).
+constexpr float kLift = 0.004f;
+
+// A box in its own normalised space (-1..1 on each axis), shaped by `shape`, then scaled and moved into the car.
+struct ShapedBox {
+    Vector3 center, half;
+    Shape shape;
+    Vector3 Place(const Vector3& p) const { return center + Vector3::Scale(shape(p), half); }
+};
+
+// Appends the part lo..hi (normalised, per axis; the normal's axis is ignored) of one face of `box` as a grid of
+// cells (`seg` per axis), lifted `lift` metres off the surface along the face's axis (0 for the box itself; a
+// little for trim laid over it).
+void AppendFace(Mesh& m, std::vector<uint32_t>& tris, const ShapedBox& box, const Face& f, const Vector3& lo,
+                const Vector3& hi, const std::array<int, 3>& seg, float lift) {
+    const int su = seg[static_cast<size_t>(f.u)], sv = seg[static_cast<size_t>(f.v)];
+    const auto base = static_cast<uint32_t>(m.vertices.size());
+    for (int j = 0; j <= sv; ++j) {
+        for (int i = 0; i <= su; ++i) {
+            const float tu = static_cast<float>(i) / static_cast<float>(su);
+            const float tv = static_cast<float>(j) / static_cast<float>(sv);
+            Vector3 p;
+            p[f.n] = f.sign;
+            p[f.u] = lo[f.u] + (hi[f.u] - lo[f.u]) * tu;
+            p[f.v] = lo[f.v] + (hi[f.v] - lo[f.v]) * tv;
+            Vector3 at = box.Place(p);
+            at[f.n] += f.sign * lift;
+            m.vertices.push_back(at);
+            m.uv.push_back({tu, tv});
+        }
+    }
+    for (int j = 0; j < sv; ++j) {
+        for (int i = 0; i < su; ++i) {
+            const uint32_t a = base + static_cast<uint32_t>(j * (su + 1) + i);
+            const uint32_t b = a + 1, c = a + static_cast<uint32_t>(su + 1), d = c + 1;
+            tris.insert(tris.end(), {a, c, d, a, d, b});
+        }
+    }
+}
+
+void AppendBox(Mesh& m, std::vector<uint32_t>& tris, const ShapedBox& box, const std::array<int, 3>& seg) {
+    for (const Face& f : kFaces) AppendFace(m, tris, box, f, Vector3(-1, -1, -1), Vector3(1, 1, 1), seg, 0);
+}
+
+// A patch laid over a face: x and y ranges on the nose or tail (axis 2), z and y ranges on a flank (axis 0).
+void AppendPatch(Mesh& m, std::vector<uint32_t>& tris, const ShapedBox& box, int axis, float sign, Vector2 across,
+                 Vector2 up, int segAcross = 1) {
+    Vector3 lo(across.x, up.x, across.x), hi(across.y, up.y, across.y);
+    std::array<int, 3> seg{segAcross, 1, segAcross};
+    AppendFace(m, tris, box, FaceFor(axis, sign), lo, hi, seg, kLift);
+}
+
+// A half disc standing on the lower edge of a side face: the dark liner of a wheel arch. `z` and `radius` are
+// normalised along the box's length, `radiusY` along its height.
+void AppendArch(Mesh& m, std::vector<uint32_t>& tris, const ShapedBox& box, float side, float z, float radius,
+                float radiusY, float lift) {
+    constexpr int kSteps = 8;
+    const auto base = static_cast<uint32_t>(m.vertices.size());
+    auto place = [&](float pz, float py) {
+        Vector3 at = box.Place(Vector3(side, py, pz));
+        at.x += side * lift;
+        m.vertices.push_back(at);
+        m.uv.push_back({0.5f + 0.5f * (pz - z) / radius, 0.5f * (py + 1) / radiusY});
     };
-    const Face faces[6] = {{0, 2, 1, 1}, {0, 1, 2, -1}, {1, 0, 2, 1}, {1, 2, 0, -1}, {2, 1, 0, 1}, {2, 0, 1, -1}};
-    for (const Face& f : faces) {
-        const int su = seg[static_cast<size_t>(f.u)], sv = seg[static_cast<size_t>(f.v)];
-        const auto base = static_cast<uint32_t>(m.vertices.size());
-        for (int j = 0; j <= sv; ++j) {
-            for (int i = 0; i <= su; ++i) {
-                Vector3 p;
-                p[f.n] = f.sign;
-                p[f.u] = -1 + 2 * static_cast<float>(i) / static_cast<float>(su);
-                p[f.v] = -1 + 2 * static_cast<float>(j) / static_cast<float>(sv);
-                const Vector3 shaped = shape(p);
-                m.vertices.push_back(center + Vector3::Scale(shaped, h));
-                m.uv.push_back({static_cast<float>(i) / static_cast<float>(su),
-                                static_cast<float>(j) / static_cast<float>(sv)});
-            }
-        }
-        for (int j = 0; j < sv; ++j) {
-            for (int i = 0; i < su; ++i) {
-                const uint32_t a = base + static_cast<uint32_t>(j * (su + 1) + i);
-                const uint32_t b = a + 1, c = a + static_cast<uint32_t>(su + 1), d = c + 1;
-                tris.insert(tris.end(), {a, c, d, a, d, b});
-            }
-        }
+    place(z, -1);
+    for (int i = 0; i <= kSteps; ++i) {
+        const float a = Mathf::PI * static_cast<float>(i) / kSteps;
+        place(z + std::cos(a) * radius, -1 + std::sin(a) * radiusY);
+    }
+    for (int i = 0; i < kSteps; ++i) {
+        uint32_t a = base, b = base + 1 + static_cast<uint32_t>(i), c = b + 1;
+        // Facing out of the car's side.
+        const Vector3 n = Vector3::Cross(m.vertices[b] - m.vertices[a], m.vertices[c] - m.vertices[a]);
+        if (n.x * side < 0) std::swap(b, c);
+        tris.insert(tris.end(), {a, b, c});
     }
 }
 
@@ -56,24 +114,56 @@ void AppendBox(Mesh& m, std::vector<uint32_t>& tris, const Vector3& center, cons
 
 std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t) {
     auto m = std::make_shared<Mesh>(t.name + " Body");
-    std::vector<uint32_t> tris;
+    std::array<std::vector<uint32_t>, kBodySubmeshCount> tris;
     const auto& s = t.meshSegments;
-    // Lower body: nose and tail pulled in at the corners, bonnet and boot falling towards the ends.
-    AppendBox(*m, tris, t.body.center, t.body.size, s, [](Vector3 p) {
-        const float end = SmoothStep(0.6f, 1.0f, std::abs(p.z));
-        p.x *= 1.0f - 0.1f * end;
-        if (p.y > 0) p.y -= 0.35f * end * (p.y + 1) * 0.5f;
-        return p;
-    });
+    // Lower body: nose and tail pulled in at the corners, bonnet and boot falling towards the ends, the flanks
+    // drawn in towards the sills so that the tyres stand out of the body.
+    const ShapedBox lower{t.body.center, t.body.size * 0.5f, [](Vector3 p) {
+                              const float end = SmoothStep(0.6f, 1.0f, std::abs(p.z));
+                              const float sill = SmoothStep(0.0f, -1.0f, p.y);
+                              // (0.995: the arch liners laid over the flanks stay within the body's width.)
+                              p.x *= 0.995f * (1.0f - 0.1f * end) * (1.0f - 0.09f * sill);
+                              if (p.y > 0) p.y -= 0.35f * end * (p.y + 1) * 0.5f;
+                              return p;
+                          }};
     // Cabin: narrower at the roof, windscreen and rear screen raked.
+    const ShapedBox cabin{t.cabin.center, t.cabin.size * 0.5f, [](Vector3 p) {
+                              const float up = (p.y + 1) * 0.5f;
+                              p.x *= 1.0f - 0.15f * up;
+                              p.z *= 1.0f - (p.z > 0 ? 0.35f : 0.2f) * up;
+                              return p;
+                          }};
     const std::array<int, 3> cabinSeg{std::max(2, s[0] - 1), std::max(2, s[1] - 1), std::max(3, s[2] / 2)};
-    AppendBox(*m, tris, t.cabin.center, t.cabin.size, cabinSeg, [](Vector3 p) {
-        const float up = (p.y + 1) * 0.5f;
-        p.x *= 1.0f - 0.15f * up;
-        p.z *= 1.0f - (p.z > 0 ? 0.35f : 0.2f) * up;
-        return p;
-    });
-    m->SetTriangles(std::move(tris));
+    AppendBox(*m, tris[kBodyPaint], lower, s);
+    AppendBox(*m, tris[kBodyPaint], cabin, cabinSeg);
+
+    // Glass: windscreen, rear screen and the side windows, inset from the cabin's edges.
+    AppendPatch(*m, tris[kBodyGlass], cabin, 2, 1, {-0.86f, 0.86f}, {-0.55f, 0.86f});
+    AppendPatch(*m, tris[kBodyGlass], cabin, 2, -1, {-0.86f, 0.86f}, {-0.45f, 0.86f});
+    for (float side : {1.0f, -1.0f}) AppendPatch(*m, tris[kBodyGlass], cabin, 0, side, {-0.82f, 0.78f}, {-0.4f, 0.82f}, 2);
+
+    // Lights in the upper corners of nose and tail, a dark bumper strip under each.
+    for (Vector2 across : {Vector2(0.5f, 0.86f), Vector2(-0.86f, -0.5f)}) {
+        AppendPatch(*m, tris[kBodyHeadlight], lower, 2, 1, across, {0.02f, 0.42f});
+        AppendPatch(*m, tris[kBodyTaillight], lower, 2, -1, across, {0.2f, 0.85f});
+    }
+    for (float end : {1.0f, -1.0f}) AppendPatch(*m, tris[kBodyTrim], lower, 2, end, {-0.97f, 0.97f}, {-1.0f, -0.62f}, 2);
+
+    // Wheel arches over the four tyres, on both flanks.
+    const Vector3 half = t.body.size * 0.5f;
+    for (const WheelSpec& w : t.wheels) {
+        const float side = w.position.x >= t.body.center.x ? 1.0f : -1.0f;
+        const float z = (w.position.z - t.body.center.z) / std::max(0.01f, half.z);
+        const float top = w.position.y + w.radius + 0.06f;  // over the tyre at rest length
+        const float bottom = t.body.center.y - half.y;
+        if (top <= bottom) continue;  // the tyre sits wholly under the body
+        const float radiusZ = (w.radius + 0.06f) / std::max(0.01f, half.z);
+        const float radiusY = (top - bottom) / std::max(0.01f, half.y);
+        AppendArch(*m, tris[kBodyTrim], lower, side, z, radiusZ, radiusY, kLift);
+    }
+
+    m->submeshes.assign(kBodySubmeshCount, {});
+    for (int i = 0; i < kBodySubmeshCount; ++i) m->SetTriangles(std::move(tris[static_cast<size_t>(i)]), i);
     m->RecalculateNormals();
     m->RecalculateBounds();
     return m;

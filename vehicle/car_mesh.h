@@ -1,8 +1,11 @@
 // Meshes of a car built from its template, and the dents of its deformable meshes.
 //
-// The body mesh is a subdivided, shaped box for the lower body (tapered nose and tail, sloping bonnet) and a
-// second one for the cabin (narrower roof, raked screens), in the car's local frame. With the template's
-// subdivisions it has several hundred vertices, enough for dents to show where the car was hit.
+// The body mesh is a subdivided, shaped box for the lower body (tapered nose and tail, sloping bonnet, flanks
+// drawn in at the sills so the tyres stand out) and a second one for the cabin (narrower roof, raked screens), in
+// the car's local frame. With the template's subdivisions it has several hundred vertices, enough for dents to
+// show where the car was hit. Laid a few millimetres over the paint, in sub-meshes of their own (one material
+// slot each, see BodySubmesh): the windows, dark trim (bumper strips and wheel-arch liners over the tyres), head
+// and tail lights. They are vertices of the same mesh, so dents and repairs move them with the paint.
 //
 // MeshDeformer dents one mesh and puts it back:
 //   Accurate mode  every vertex within the dent radius of the hit moves inwards, most at the centre:
@@ -22,6 +25,9 @@
 #include "vehicle/car_template.h"
 
 namespace engine {
+
+// Material slots of the body mesh. Slot 0 is the paint (the slot the garage recolours).
+enum BodySubmesh { kBodyPaint = 0, kBodyGlass, kBodyTrim, kBodyHeadlight, kBodyTaillight, kBodySubmeshCount };
 
 std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t);
 // A wheel with its axle along local X (the wheel object turns about X as it rolls).

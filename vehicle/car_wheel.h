@@ -1,8 +1,8 @@
 // CarWheel: one wheel of a car, on its own child object of the car.
 //
 // While attached, the wheel is a ray: each physics step the car casts it from the wheel's mount point down the
-// car's up axis (rest length + radius long), and the wheel's object is placed where the tyre meets the ground,
-// turned by the steering and its roll. When a hit near it carries more than the template's detach impulse, the
+// car's up axis (rest length + radius long), and every frame the wheel places its own object where the tyre
+// meets the ground, turned by the steering and its roll. When a hit near it carries more than the template's detach impulse, the
 // wheel comes off: its object leaves the car and gets its own Rigidbody and SphereCollider, keeping the
 // velocity it had, and the car drives on without it. Repair puts it back.
 #pragma once
@@ -62,8 +62,10 @@ public:
     // Rotational inertia of the wheel and its share of the driveline (kg·m²).
     float inertia() const { return 0.5f * mass * spec.radius * spec.radius + 0.4f; }
 
-    // Places the wheel's object from its state (the car calls it every frame).
+    // Places the wheel's object from its state. Runs every frame from the wheel's own LateUpdate, so a car
+    // whose controller is disabled (a showroom car) still shows its wheels where its suspension holds them.
     void UpdateVisual();
+    void LateUpdate() override { UpdateVisual(); }
 
     // The car's side of detaching and re-attaching (CarController::DetachWheel / Repair).
     void MarkDetached(bool d) { detached_ = d; }

@@ -29,6 +29,7 @@ Key KeyFor(SDL_Scancode s) {
         case SDL_SCANCODE_RIGHT: return Key::Right;
         case SDL_SCANCODE_SPACE: return Key::Space;
         case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_AC_BACK: return Key::Back;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER: return Key::Return;
         case SDL_SCANCODE_BACKSPACE: return Key::Backspace;

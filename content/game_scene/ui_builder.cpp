@@ -15,6 +15,7 @@
 #include "game/frontend/rate_game_popup.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/frontend/unlock_ramp_mode_popup.h"
+#include "game/ingame_ui/pause_key.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/ui/attention_animation.h"
@@ -579,6 +580,12 @@ GameSceneUI BuildGameSceneUI() {
     BuildRate(ui, popups);
     BuildPause(ui, popups);
     BuildTransition(ui);
+
+    // Escape, the back key and a gamepad's Start tap the pause button, or the popup's continue button.
+    auto* key = ui.hudCanvas->gameObject()->AddComponent<PauseKey>();
+    key->pauseButton = ui.pauseButton;
+    key->pausePopup = ui.popupPause->gameObject();
+    key->continueButton = ui.pauseContinueButton;
     return ui;
 }
 

@@ -6,6 +6,9 @@
 // Call it from the game scene's builder (inside its construction batch). Popups are created inactive; the HUD's
 // score group starts hidden (the session manager shows it in VizuRivoz levels), the repair group shown.
 //
+// Keys: Escape, the phone's back key and a gamepad's Start tap the HUD's pause button, or the pause popup's
+// continue button while it is open (PauseKey, on the HUD canvas).
+//
 // Canvases (sorting order): the car's dashboard draws at 10; the HUD at 20, above it; the popups at 30, so a
 // popup covers and blocks the driving controls; the fade transition at 50, over everything.
 #pragma once

@@ -31,6 +31,7 @@ enum class Key {
     Alpha1, Alpha2, Alpha3, Alpha4,
     GamepadA, GamepadB, GamepadX, GamepadY, GamepadStart, GamepadBack,
     GamepadLeftShoulder, GamepadRightShoulder,
+    Back,  // the phone's back key (SDL's AC_BACK)
     Count
 };
 

@@ -1,6 +1,7 @@
 // The pause and settings popup (game time, volumes, graphics quality) and the fade transition.
 #include <gtest/gtest.h>
 
+#include "engine/input/input.h"
 #include "engine/render/quality_settings.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
@@ -19,6 +20,14 @@ class PauseTest : public GameUiTest {
 protected:
     TrackPauseUIController* pause() { return ui_.popupPause; }
     engine::EventSystem* events() { return engine::EventSystem::current(); }
+
+    // One press of a key: down in one frame, up in the next.
+    void Key(engine::Key k) {
+        engine().input().QueueKey(k, true);
+        Frames(1);
+        engine().input().QueueKey(k, false);
+        Frames(1);
+    }
 
     // A finger pressed on the knob and dragged to `to` (screen pixels).
     void Drag(engine::GameObject* knob, engine::Vector2 to) {
@@ -69,6 +78,60 @@ TEST_F(PauseTest, PauseStopsTheGameClockWhileRealTimeWaitsGoOn) {
     EXPECT_EQ(engine::Time::timeScale(), 1);
     Step(1.05);
     EXPECT_EQ(gameDelayDone, 1);
+}
+
+TEST_F(PauseTest, EscapeBackAndStartPauseAndResumeLikeTheButtons) {
+    StartLevel();
+    int pauseClicks = 0, continueClicks = 0;
+    ui_.pauseButton->onClick.AddListener([&] { ++pauseClicks; });
+    ui_.pauseContinueButton->onClick.AddListener([&] { ++continueClicks; });
+    int n = 0;
+    for (const engine::Key k : {engine::Key::Escape, engine::Key::Back, engine::Key::GamepadStart}) {
+        SCOPED_TRACE(static_cast<int>(k));
+        ++n;
+        Key(k);
+        EXPECT_TRUE(pause()->gameObject()->activeSelf());
+        EXPECT_EQ(engine::Time::timeScale(), 0);
+        EXPECT_EQ(pauseClicks, n);
+        Key(k);
+        EXPECT_FALSE(pause()->gameObject()->activeSelf());
+        EXPECT_EQ(engine::Time::timeScale(), 1);
+        EXPECT_EQ(continueClicks, n);
+    }
+    // Held down, a key counts once.
+    engine().input().QueueKey(engine::Key::Escape, true);
+    Frames(5);
+    EXPECT_TRUE(pause()->gameObject()->activeSelf());
+    engine().input().QueueKey(engine::Key::Escape, false);
+    Frames(1);
+    EXPECT_TRUE(pause()->gameObject()->activeSelf());
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(pause()->gameObject()->activeSelf());
+}
+
+TEST_F(PauseTest, PauseKeysDoNothingWhereATapCouldNotReachTheButton) {
+    StartLevel();
+    // Behind the lose popup the pause button cannot be tapped, nor pressed by a key.
+    ui_.uiManager->ShowPopupLose("YOUR CAR IS OUT OF RANGE!");
+    Step(1.0);
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(pause()->gameObject()->activeSelf());
+    EXPECT_EQ(engine::Time::timeScale(), 1);
+    EXPECT_FALSE(events()->ClickWidget(ui_.pauseButton->gameObject()));
+}
+
+TEST_F(PauseTest, APauseKeyIgnoresAButtonThatIsSwitchedOff) {
+    StartLevel();
+    ui_.pauseButton->interactable = false;
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(pause()->gameObject()->activeSelf());
+    ui_.pauseButton->interactable = true;
+    ui_.pauseButton->gameObject()->SetActive(false);
+    Key(engine::Key::Escape);
+    EXPECT_FALSE(pause()->gameObject()->activeSelf());
+    ui_.pauseButton->gameObject()->SetActive(true);
+    Key(engine::Key::Escape);
+    EXPECT_TRUE(pause()->gameObject()->activeSelf());
 }
 
 TEST_F(PauseTest, HomeFromThePauseLoadsTheHomeSceneAndGameTimeRunsAgain) {

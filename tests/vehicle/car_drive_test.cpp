@@ -43,6 +43,12 @@ TEST_F(CarDrive, SpawnBuildsThePlayerCarAndItSettlesOnItsWheels) {
     ASSERT_NE(bodyMaterial, nullptr);
     EXPECT_EQ(bodyMaterial->GetColor("_MainColor"), bodyMaterial->color());
     EXPECT_EQ(bodyMaterial->GetColor("_DecalColor"), Color(1, 1, 1, 1));
+    // One material per body sub-mesh; the paint (slot 0) is the only one the garage recolours.
+    const MeshRenderer* bodyRenderer = root->GetComponent<MeshRenderer>();
+    EXPECT_EQ(static_cast<int>(bodyRenderer->sharedMaterials.size()),
+              root->GetComponent<MeshFilter>()->sharedMesh->subMeshCount());
+    for (size_t slot = 1; slot < bodyRenderer->sharedMaterials.size(); ++slot)
+        EXPECT_NE(bodyRenderer->sharedMaterials[slot], bodyMaterial) << slot;
     for (int i = 0; i < 4; ++i) {
         Transform* mount = car->wheels[static_cast<size_t>(i)]->transform();
         ASSERT_EQ(mount->childCount(), 2) << i;

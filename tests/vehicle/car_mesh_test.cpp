@@ -28,6 +28,45 @@ TEST(CarMesh, BodyHasEnoughVerticesForDentsAndStaysInsideItsBoxes) {
     EXPECT_LE(b.size().x, t.body.size.x + 1e-4f);
 }
 
+// Glass, trim and lights are sub-meshes of their own, where a chase camera and the garage see them: lights at the
+// ends, the windows on the cabin; and the whole body stays a few hundred vertices.
+TEST(CarMesh, BodyDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
+    for (const char* file : {"sedan.json", "muscle.json", "buggy.json"}) {
+        SCOPED_TRACE(file);
+        auto loaded = LoadCarTemplate((testing_support::SourceDir() / "content" / "cars" / file).string());
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        const CarTemplate& t = *loaded.value;
+        auto mesh = BuildCarBodyMesh(t);
+        ASSERT_EQ(mesh->subMeshCount(), kBodySubmeshCount);
+        EXPECT_LE(mesh->vertices.size(), 1000u);
+        const float front = t.body.center.z + t.body.size.z * 0.5f, back = t.body.center.z - t.body.size.z * 0.5f;
+        auto each = [&](int sub, auto check) {
+            const auto& tris = mesh->GetTriangles(sub);
+            ASSERT_FALSE(tris.empty()) << "sub-mesh " << sub;
+            for (uint32_t i : tris) check(mesh->vertices[i], mesh->normals[i]);
+        };
+        each(kBodyHeadlight, [&](const Vector3& v, const Vector3& n) {
+            EXPECT_NEAR(v.z, front, 0.01f);
+            EXPECT_GT(n.z, 0.5f) << "facing forwards";
+        });
+        each(kBodyTaillight, [&](const Vector3& v, const Vector3& n) {
+            EXPECT_NEAR(v.z, back, 0.01f);
+            EXPECT_LT(n.z, -0.5f) << "facing backwards";
+        });
+        each(kBodyGlass, [&](const Vector3& v, const Vector3&) {
+            EXPECT_GE(v.y, t.cabin.center.y - t.cabin.size.y * 0.5f);
+            EXPECT_LE(v.y, t.cabin.center.y + t.cabin.size.y * 0.5f + 0.01f);
+        });
+        // Four arch liners, two per flank, facing out.
+        int left = 0, right = 0;
+        each(kBodyTrim, [&](const Vector3& v, const Vector3& n) {
+            if (std::abs(n.x) > 0.9f) (v.x > 0 ? right : left)++;
+        });
+        EXPECT_GT(left, 0);
+        EXPECT_GT(right, 0);
+    }
+}
+
 TEST(CarMesh, AccurateDentMovesOnlyVerticesInsideTheRadius) {
     const CarTemplate t = Sedan();
     MeshDeformer d(BuildCarBodyMesh(t));

@@ -10,6 +10,7 @@
 #include "car_world.h"
 #include "engine/input/input.h"
 #include "engine/math/mathf.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
@@ -84,6 +85,13 @@ TEST_F(CarSettings, DashboardGroupsTouchPedalsKeysAndTheSpeedReadout) {
     EXPECT_FALSE(controls.joystickObject->activeInHierarchy());
     Touch(0, TouchPhase::Began, controls.gas->gameObject());
     Frames(1);
+    // Held, the gas pedal's face shrinks and lights up; the touch area keeps its size.
+    const HeldLook& gasLook = controls.gas->look;
+    ASSERT_TRUE(gasLook.face && gasLook.tint);
+    EXPECT_LT(gasLook.face->localScale().x, 1.0f);
+    EXPECT_EQ(gasLook.tint->color, gasLook.heldColor);
+    EXPECT_NE(gasLook.heldColor, gasLook.idleColor);
+    EXPECT_EQ(controls.gas->transform()->localScale(), Vector3::one());
     for (int i = 0; i < 120; ++i) {
         Touch(0, TouchPhase::Stationary, controls.gas->gameObject());
         Frames(1);
@@ -94,6 +102,8 @@ TEST_F(CarSettings, DashboardGroupsTouchPedalsKeysAndTheSpeedReadout) {
     Touch(0, TouchPhase::Ended, controls.gas->gameObject());
     Frames(1);
     EXPECT_FLOAT_EQ(controls.lastInputs().throttle, 0.0f);
+    EXPECT_FLOAT_EQ(gasLook.face->localScale().x, 1.0f);
+    EXPECT_EQ(gasLook.tint->color, gasLook.idleColor);
 
     // Joystick scheme: the buttons make way for the stick.
     ASSERT_TRUE(vehicles().SetControlScheme(3));
@@ -164,6 +174,61 @@ TEST_F(CarSettings, CollisionParticlesSparkOnAHitOnlyWhenSwitchedOn) {
         } else {
             EXPECT_EQ(bursts, 0);
             EXPECT_EQ(particles, 0);
+        }
+    }
+}
+
+// Every scheme's controls, on a 1920 x 1080 screen and on a wider phone: on screen, apart from one another, clear
+// of the banner's strip at the bottom centre and of the speedometer, which stands above that strip.
+TEST_F(CarSettings, EverySchemesControlsStayClearOfEachOtherTheBannerAndTheSpeedometer) {
+    SpawnSedan();
+    Frames(1);
+    CarDashboard* dash = vehicles().playerDashboard();
+    ASSERT_NE(dash, nullptr);
+    CarControls& controls = *dash->controls;
+    struct Box {
+        std::string name;
+        float x0, y0, x1, y1;
+    };
+    // A widget's rectangle in interface units of the dashboard's canvas.
+    auto boxOf = [&](GameObject* go) {
+        const auto c = static_cast<RectTransform*>(go->transform())->GetWorldCorners();
+        const float k = dash->GetComponent<Canvas>()->scaleFactor();
+        return Box{go->name(), c[0].x / k, c[0].y / k, c[2].x / k, c[2].y / k};
+    };
+    auto overlap = [](const Box& a, const Box& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (const Vector2 screen : {Vector2(1920, 1080), Vector2(2340, 1080)}) {
+        engine().facts().screenWidth = static_cast<int>(screen.x);
+        engine().facts().screenHeight = static_cast<int>(screen.y);
+        Canvas::UpdateCanvases();
+        for (int scheme = 0; scheme < kControlSchemeCount; ++scheme) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme) + " on " + std::to_string(static_cast<int>(screen.x)));
+            ASSERT_TRUE(vehicles().SetControlScheme(scheme));
+            Frames(1);
+            const Vector2 units = dash->GetComponent<Canvas>()->canvasSize();
+            const Box banner{"banner strip", (units.x - CarDashboard::kBannerKeepClearWidth) / 2, 0,
+                             (units.x + CarDashboard::kBannerKeepClearWidth) / 2,
+                             CarDashboard::kBannerKeepClearHeight};
+            const Box meter = boxOf(dash->speedReadout.get());
+            EXPECT_GE(meter.y0, banner.y1);
+            std::vector<Box> shown;
+            std::vector<GameObject*> all = {controls.left->gameObject(),  controls.right->gameObject(),
+                                            controls.gas->gameObject(),   controls.brake->gameObject(),
+                                            controls.handbrake->gameObject(), controls.wheelObject.get(),
+                                            controls.joystickObject.get()};
+            for (GameObject* go : all)
+                if (go->activeInHierarchy()) shown.push_back(boxOf(go));
+            ASSERT_GE(shown.size(), scheme == 3 ? 2u : 3u);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const Box& a = shown[i];
+                EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= units.x && a.y1 <= units.y) << a.name;
+                EXPECT_GE(std::min(a.x1 - a.x0, a.y1 - a.y0), 160.0f) << a.name << " is big enough for a thumb";
+                EXPECT_FALSE(overlap(a, banner)) << a.name;
+                EXPECT_FALSE(overlap(a, meter)) << a.name;
+                for (size_t j = i + 1; j < shown.size(); ++j) EXPECT_FALSE(overlap(a, shown[j])) << a.name << shown[j].name;
+            }
         }
     }
 }
@@ -253,3 +318,36 @@ TEST_F(CarSettings, HandlingPresetsChangeHowTheTailSlides) {
 }
 
 }  // namespace
+
+// A display car is put in showroom mode before its first frame (as the garage does). Its controller never runs,
+// yet its wheels must sit where its suspension holds them, also when the suspension moves.
+TEST_F(CarSettings, AShowroomCarsWheelsFollowItsSuspension) {
+    CarController* car = vehicles().Spawn(0, {0, 0.6f, 0}, Quaternion::identity(), false, true, true);
+    car->SetShowroomMode();
+    auto expectWheelsOnTheirSuspension = [&](const char* when) {
+        for (const auto& w : car->wheels) {
+            ASSERT_TRUE(w);
+            const Vector3 at = w->transform()->localPosition();
+            EXPECT_NEAR(at.y, w->centreLocal().y, 1e-4f) << when << ", wheel " << w->index;
+            EXPECT_NEAR(at.z, w->centreLocal().z, 1e-4f) << when << ", wheel " << w->index;
+        }
+    };
+    Settle(car);
+    ASSERT_EQ(car->groundedWheelCount(), 4);
+    float settled = 0;
+    for (const auto& w : car->wheels) settled += w->compression;
+    EXPECT_GT(settled / 4, 0.01f) << "the car's weight compresses the springs";
+    expectWheelsOnTheirSuspension("standing");
+
+    // Lifted clear of the road the wheels drop towards full droop; landed again they take the weight.
+    car->body()->set_position(car->body()->position() + Vector3(0, 1.5f, 0));
+    car->body()->set_velocity(Vector3::zero());
+    Frames(6);
+    ASSERT_EQ(car->groundedWheelCount(), 0);
+    float hanging = 0;
+    for (const auto& w : car->wheels) hanging += w->compression;
+    EXPECT_LT(hanging, settled * 0.8f);
+    expectWheelsOnTheirSuspension("in the air");
+    Settle(car);
+    expectWheelsOnTheirSuspension("landed");
+}
