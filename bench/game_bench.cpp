@@ -24,6 +24,7 @@
 #include "game/profile/user_data.h"
 #include "game/session/game_vehicle_rules.h"
 #include "game/session/session_events.h"
+#include "sdk/deployment.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
 
@@ -80,6 +81,9 @@ struct Run {
 Run WholeGame(std::vector<StepRecord>& record) {
     engine::Engine eng;
     engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
+    // As the game starts: with the deployment settings, so the simulated ads run as they do in play.
+    if (auto d = engine::sdk::InstallDeploymentFile(std::string(STL_SOURCE_DIR) + "/config/deployment.json"); !d.ok())
+        std::fprintf(stderr, "%s\n", d.error.c_str());
     game::UserData::Unload();
     game::UserData::Load(false);
     game::UserData::current->currentModeSelected = game::GameMode::Track;
