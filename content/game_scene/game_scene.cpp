@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "content/game_scene/track_textures.h"
 #include "content/levels/level_loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -192,6 +193,7 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
                 continue;
             }
             engine::GameObject* t = BuildLevelTemplate(list[i]);
+            ApplyTrackLook(t, list[i]);
             WireIntro(t, list[i], build.ui.transition);
             if (auto* tl = t->GetComponent<TrackLevel>()) {
                 tl->directionLight = light;

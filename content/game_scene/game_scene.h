@@ -7,6 +7,8 @@
 //                read and turned into a level template (level_loader.h). The selected one (the profile's
 //                `currentModeSelected` / `currentTrackSelected`, wrapped by the number of levels) also decides the
 //                spawn point and the out-of-range zones of the scene.
+//   look         the track's painted textures and shared materials on every piece and the landing deck
+//                (track_textures.h)
 //   world        sun, ambient light, the four skies, physics world, the car catalogue with the game's rules at
 //                the five points of the car simulation (GameVehicleRules)
 //   GameManager  every designer reference wired: spawn point, level lists, track parent, both out-of-range
