@@ -12,6 +12,7 @@
 #include "engine/render/material.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
+#include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_damage.h"
 #include "vehicle/car_mesh.h"
@@ -158,6 +159,9 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
         w->UpdateVisual();
         car->wheels[static_cast<size_t>(i)] = w;
     }
+    GameObject* audio = make("Audio");
+    audio->transform()->SetParent(root->transform(), false);
+    AddCarAudio(root, audio, car);
     return car;
 }
 

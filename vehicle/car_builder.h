@@ -2,13 +2,15 @@
 //
 //   <name>            tag body.tag, the template's layer; Rigidbody (mass, centre of mass, interpolated),
 //                     BoxCollider (the body box), DeformableMesh (the generated body mesh), CollisionSparks,
-//                     CarController
+//                     CarController, CarAudio
 //     Cabin           tag cabin.tag; BoxCollider (the cabin box)
 //     Wheels
 //       WheelFL ...   CarWheel (one per corner, in the order FL, FR, RL, RR): the wheel mount
 //         Rim         MeshRenderer (rim material)
 //           BrakeDisc MeshRenderer
 //         Tyre        MeshRenderer (the wheel mesh)
+//     Audio           four AudioSources: engine on load, engine coasting, tyres, impacts (the root's CarAudio
+//                     drives them, car_audio.h)
 //
 // The body material carries "_MainColor" and "_DecalColor" next to its base colour.
 //

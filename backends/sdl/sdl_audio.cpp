@@ -12,8 +12,11 @@
 namespace engine {
 
 namespace {
-constexpr int kVoices = 32;
-}
+// Frames of the silent chunk a streamed voice loops (its length only sets how often SDL_mixer wraps it).
+constexpr size_t kSilenceFrames = 4096;
+
+int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+}  // namespace
 
 SdlAudio::SdlAudio() {
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -31,6 +34,13 @@ SdlAudio::SdlAudio() {
     Mix_QuerySpec(&rate_, &format, &channels_);
     Mix_AllocateChannels(kVoices);
     generation_.assign(kVoices, 0);
+    canStream_ = format == AUDIO_S16SYS && channels_ >= 1;
+    if (canStream_) {
+        silence_.assign(kSilenceFrames * static_cast<size_t>(channels_) * sizeof(int16_t), 0);
+        silenceChunk_ = Mix_QuickLoad_RAW(silence_.data(), static_cast<Uint32>(silence_.size()));
+        canStream_ = silenceChunk_ != nullptr;
+    }
+    if (!canStream_) Log::Warn("audio: the device's sample format cannot be streamed; looping sounds keep their pitch");
     open_ = true;
     AudioDevice::Install(this);
 }
@@ -38,9 +48,10 @@ SdlAudio::SdlAudio() {
 SdlAudio::~SdlAudio() {
     AudioDevice::Uninstall(this);
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    Mix_HaltChannel(-1);  // also unregisters the stream effects
     for (auto& [key, c] : chunks_)
         if (c.chunk) Mix_FreeChunk(c.chunk);
+    if (silenceChunk_) Mix_FreeChunk(silenceChunk_);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -88,15 +99,87 @@ Mix_Chunk* SdlAudio::ChunkFor(const std::shared_ptr<AudioClip>& clip, float pitc
     return chunk;
 }
 
+uint64_t SdlAudio::VoiceId(int ch) {
+    uint32_t gen = ++generation_[static_cast<size_t>(ch)];
+    return (static_cast<uint64_t>(gen) << 8) | static_cast<uint64_t>(ch + 1);
+}
+
 uint64_t SdlAudio::Play(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) {
     if (!open_ || !clip) return 0;
+    if (loop && canStream_ && clip->path.empty() && !clip->samples.empty() && clip->channels >= 1)
+        return PlayStreamed(clip, volume, pitch);
     Mix_Chunk* chunk = ChunkFor(clip, pitch);
     if (!chunk) return 0;
     int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
     if (ch < 0 || ch >= kVoices) return 0;  // every voice busy: the sound is dropped
-    Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    uint32_t gen = ++generation_[static_cast<size_t>(ch)];
-    return (static_cast<uint64_t>(gen) << 8) | static_cast<uint64_t>(ch + 1);
+    Mix_Volume(ch, MixVolume(volume));
+    return VoiceId(ch);
+}
+
+uint64_t SdlAudio::PlayStreamed(const std::shared_ptr<AudioClip>& clip, float volume, float pitch) {
+    StreamSamples& cached = streamSamples_[clip->id()];
+    if (!cached.samples) {
+        cached.samples = std::make_shared<const std::vector<float>>(clip->samples);
+        cached.clip = clip;
+    }
+    // The chunk is silence, so whatever SDL mixes before the effect is in place is silence too.
+    int ch = Mix_PlayChannel(-1, silenceChunk_, -1);
+    if (ch < 0 || ch >= kVoices) return 0;
+    Stream& s = streams_[static_cast<size_t>(ch)];
+    // The channel was free, so no effect of ours is registered on it: the audio thread does not read `s` now.
+    s.samples = cached.samples;
+    s.clipChannels = clip->channels;
+    s.outChannels = channels_;
+    s.step = static_cast<double>(clip->sampleRate) / static_cast<double>(rate_);
+    s.position = 0.0;
+    s.pitch.store(std::max(0.01f, pitch));
+    s.registered.store(true);
+    if (Mix_RegisterEffect(ch, &SdlAudio::StreamEffect, &SdlAudio::StreamDone, &s) == 0) {
+        Log::Warn("sound '{}': cannot stream: {}", clip->name, Mix_GetError());
+        s.registered.store(false);
+        Mix_HaltChannel(ch);
+        s.samples.reset();
+        return 0;
+    }
+    Mix_Volume(ch, MixVolume(volume));
+    return VoiceId(ch);
+}
+
+void SdlAudio::StreamEffect(int /*channel*/, void* stream, int len, void* udata) {
+    auto* s = static_cast<Stream*>(udata);
+    auto* out = static_cast<int16_t*>(stream);
+    const size_t outCh = static_cast<size_t>(s->outChannels);
+    const size_t frames = static_cast<size_t>(len) / (sizeof(int16_t) * outCh);
+    const std::vector<float>* in = s->samples.get();
+    const size_t inCh = static_cast<size_t>(s->clipChannels);
+    const size_t inFrames = in ? in->size() / inCh : 0;
+    if (inFrames == 0) {
+        std::fill(out, out + frames * outCh, int16_t{0});
+        return;
+    }
+    const double inc = s->step * static_cast<double>(s->pitch.load(std::memory_order_relaxed));
+    const double wrap = static_cast<double>(inFrames);
+    double pos = s->position;
+    for (size_t f = 0; f < frames; ++f) {
+        const auto i0 = static_cast<size_t>(pos);
+        const size_t i1 = i0 + 1 < inFrames ? i0 + 1 : 0;  // a loop: the last frame leads into the first
+        const auto frac = static_cast<float>(pos - static_cast<double>(i0));
+        for (size_t ch = 0; ch < outCh; ++ch) {
+            const size_t src = std::min(ch, inCh - 1);
+            const float a = (*in)[i0 * inCh + src];
+            const float b = (*in)[i1 * inCh + src];
+            const float v = std::clamp(a + (b - a) * frac, -1.0f, 1.0f);
+            out[f * outCh + ch] = static_cast<int16_t>(v * 32767.0f);
+        }
+        pos += inc;
+        if (pos >= wrap) pos = std::fmod(pos, wrap);
+    }
+    s->position = pos;
+}
+
+void SdlAudio::StreamDone(int /*channel*/, void* udata) {
+    // Runs when the channel halts (under the audio lock); the samples are released by the main thread.
+    static_cast<Stream*>(udata)->registered.store(false);
 }
 
 int SdlAudio::Channel(uint64_t voice) const {
@@ -108,7 +191,11 @@ int SdlAudio::Channel(uint64_t voice) const {
 }
 
 void SdlAudio::Stop(uint64_t voice) {
-    if (int ch = Channel(voice); ch >= 0) Mix_HaltChannel(ch);
+    if (int ch = Channel(voice); ch >= 0) {
+        Mix_HaltChannel(ch);
+        Stream& s = streams_[static_cast<size_t>(ch)];
+        if (!s.registered.load()) s.samples.reset();
+    }
 }
 
 void SdlAudio::SetPaused(uint64_t voice, bool paused) {
@@ -121,8 +208,21 @@ void SdlAudio::SetPaused(uint64_t voice, bool paused) {
 }
 
 void SdlAudio::SetVolume(uint64_t voice, float volume) {
-    if (int ch = Channel(voice); ch >= 0)
-        Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
+}
+
+void SdlAudio::SetPitch(uint64_t voice, float pitch) {
+    if (int ch = Channel(voice); ch >= 0) {
+        Stream& s = streams_[static_cast<size_t>(ch)];
+        if (s.registered.load()) s.pitch.store(std::max(0.01f, pitch), std::memory_order_relaxed);
+    }
+}
+
+float SdlAudio::StreamPitch(uint64_t voice) const {
+    int ch = Channel(voice);
+    if (ch < 0 || !Mix_Playing(ch)) return 0.0f;
+    const Stream& s = streams_[static_cast<size_t>(ch)];
+    return s.registered.load() ? s.pitch.load() : 0.0f;
 }
 
 bool SdlAudio::IsPlaying(uint64_t voice) const {
@@ -132,7 +232,14 @@ bool SdlAudio::IsPlaying(uint64_t voice) const {
 
 void SdlAudio::EndFrame() {
     if (!open_) return;
-    for (AudioSource* s : AudioSource::all()) s->SyncVolumes();
+    AudioSource::SyncAll();
+    // Streams whose channel stopped give their samples back.
+    for (Stream& s : streams_)
+        if (s.samples && !s.registered.load()) s.samples.reset();
+    for (auto it = streamSamples_.begin(); it != streamSamples_.end();) {
+        if (it->second.clip.expired()) it = streamSamples_.erase(it);
+        else ++it;
+    }
     // Chunks of clips that are gone can be freed once no voice plays them.
     for (auto it = chunks_.begin(); it != chunks_.end();) {
         if (it->second.clip.expired()) {

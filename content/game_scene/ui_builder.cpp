@@ -1,6 +1,7 @@
 #include "content/game_scene/ui_builder.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "engine/math/color.h"
@@ -19,6 +20,7 @@
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/ui/attention_animation.h"
+#include "game/ui/one_shot_ui_audio_handler.h"
 #include "game/ui/simple_slider.h"
 
 namespace game {
@@ -113,6 +115,7 @@ Button* MakeButton(GameObject* parent, const std::string& name, const std::strin
     GameObject* go = Node(parent, name, anchor, pos, size);
     Paint(go, color);
     Button* b = go->AddComponent<Button>();
+    PlayClickSound(b);
     if (!caption.empty()) Label(go, "Caption", caption, fontSize, {0, 0}, size);
     return b;
 }
@@ -571,6 +574,7 @@ GameSceneUI BuildGameSceneUI() {
     ui.uiManager = ui.hudCanvas->gameObject()->AddComponent<UIManager>();
     BuildHud(ui, ui.hudCanvas->gameObject());
 
+    CreateOneShotUIAudioHandler();
     ui.popupCanvas = MakeCanvas("Popups", 30);
     GameObject* popups = ui.popupCanvas->gameObject();
     BuildIntro(ui, popups);
@@ -580,6 +584,10 @@ GameSceneUI BuildGameSceneUI() {
     BuildRate(ui, popups);
     BuildPause(ui, popups);
     BuildTransition(ui);
+    // Every popup but the intro sounds when it opens; every button clicks (MakeButton).
+    for (engine::Component* p : std::initializer_list<engine::Component*>{
+             ui.popupLose, ui.popupWin, ui.popupPause, ui.popupRate, ui.popupUnlockNewMode})
+        if (p) p->gameObject()->AddComponent<PopupShowSound>();
 
     // Escape, the back key and a gamepad's Start tap the pause button, or the popup's continue button.
     auto* key = ui.hudCanvas->gameObject()->AddComponent<PauseKey>();

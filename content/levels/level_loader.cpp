@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
@@ -475,6 +477,11 @@ void BuildHazard(engine::GameObject* parent, const HazardDef& h, size_t i, const
                     }
             pieces->SetActive(false);
             br->pieceContainer = pieces;
+            // The crunch sits on the root: the whole box is switched off as it breaks.
+            auto* crunch = root->AddComponent<engine::AudioSource>();
+            crunch->clip = engine::SoundSynth::Shared("break");
+            crunch->playOnAwake = false;
+            br->sfx = crunch;
             break;
         }
         case K::Pedestrian: {

@@ -30,15 +30,33 @@ private:
     uint64_t id_;
 };
 
-// Sounds made in code (mono, 44.1 kHz): short and deterministic.
+// Sounds made in code (mono, 44.1 kHz): short and deterministic. Every call makes a new clip; Shared(name) hands
+// out one clip per name for the whole process, so a scene full of sources does not synthesise the same sound
+// again for each of them.
+//
+// The loops (engine, engineLoad, engineCoast, tyres) are exactly one second long and every periodic part of them
+// has a whole number of periods in it, so they join without a click; their filters run twice round the loop so
+// that the end flows into the start.
 struct SoundSynth {
-    static std::shared_ptr<AudioClip> Click();      // interface button
-    static std::shared_ptr<AudioClip> Popup();      // a popup opening
-    static std::shared_ptr<AudioClip> Engine();     // a one-second loop of an idling engine
-    static std::shared_ptr<AudioClip> Crash();      // a metal hit
-    static std::shared_ptr<AudioClip> Explosion();  // a car blowing up
-    // By name: "click", "popup", "engine", "crash", "explosion"; null for another name.
+    static std::shared_ptr<AudioClip> Click();        // interface button
+    static std::shared_ptr<AudioClip> Popup();        // a popup opening
+    static std::shared_ptr<AudioClip> Engine();       // a one-second loop of an idling engine
+    static std::shared_ptr<AudioClip> EngineLoad();   // loop: a four-cylinder pulling at kEngineClipRpm
+    static std::shared_ptr<AudioClip> EngineCoast();  // loop: the same engine off the throttle (darker, softer)
+    static std::shared_ptr<AudioClip> TyreScreech();  // loop: tyres sliding on tarmac
+    static std::shared_ptr<AudioClip> Crash();        // a metal hit
+    static std::shared_ptr<AudioClip> Explosion();    // a car blowing up
+    static std::shared_ptr<AudioClip> Chime();        // a checkpoint passed: two bell tones
+    static std::shared_ptr<AudioClip> Break();        // an obstacle breaking into pieces
+    // By name: "click", "popup", "engine", "engineLoad", "engineCoast", "tyres", "crash", "explosion", "chime",
+    // "break"; null for another name.
     static std::shared_ptr<AudioClip> ByName(const std::string& name);
+    // The process-wide clip of that name (made on first use; main thread only); null for an unknown name.
+    static std::shared_ptr<AudioClip> Shared(const std::string& name);
+
+    // The engine speed the engine loops were recorded at: played at pitch rpm / kEngineClipRpm they sound
+    // like the engine at rpm (firing frequency = rpm / 60 x 2 for four cylinders: 80 Hz here).
+    static constexpr float kEngineClipRpm = 2400.0f;
 };
 
 }  // namespace engine

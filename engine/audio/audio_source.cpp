@@ -47,6 +47,13 @@ AudioSource::~AudioSource() {
 
 const std::vector<AudioSource*>& AudioSource::all() { return Registry(); }
 
+void AudioSource::SyncAll() {
+    if (!AudioDevice::current()) return;
+    // A copy: nothing here creates or destroys sources, but a device callback must not be able to break the loop.
+    const std::vector<AudioSource*> sources = Registry();
+    for (AudioSource* s : sources) s->SyncVolumes();
+}
+
 void AudioSource::Register() {
     if (!registered_) {
         Registry().push_back(this);
@@ -70,6 +77,7 @@ AudioSource::Voice AudioSource::StartVoice(const std::shared_ptr<AudioClip>& c, 
     v.looping = looping;
     if (!c) return v;
     const float p = std::max(0.01f, pitch);
+    v.lastPitch = p;
     if (AudioDevice* d = AudioDevice::current()) {
         v.lastGain = Gain(scale);
         v.id = d->Play(c, v.lastGain, p, looping);
@@ -139,12 +147,17 @@ bool AudioSource::isPlaying() const {
 void AudioSource::SyncVolumes() {
     AudioDevice* d = AudioDevice::current();
     if (!d) return;
+    const float p = std::max(0.01f, pitch);
     auto sync = [&](Voice& v) {
         if (!v.id) return;
         float g = Gain(v.scale);
         if (g != v.lastGain) {
             d->SetVolume(v.id, g);
             v.lastGain = g;
+        }
+        if (p != v.lastPitch) {
+            d->SetPitch(v.id, p);
+            v.lastPitch = p;
         }
     };
     sync(main_);

@@ -5,7 +5,10 @@
 // looping source until stopped), so game code behaves the same with and without sound.
 //
 // Heard volume of a voice = source volume x AudioListener::volume (0 while AudioListener::pause), 0 when muted.
-// Changes of either take effect on voices already playing, at the end of the frame.
+// Changes of either take effect on voices already playing, at the end of the frame (AudioSource::SyncAll, which
+// the platform's mixer runs as part of its end-of-frame step). So does a change of `pitch`, on a device that can
+// re-pitch a playing voice (the SDL mixer does for looping voices: the car's engine and tyres); elsewhere a voice
+// keeps the pitch it started with.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,8 @@ public:
     virtual void SetPaused(uint64_t voice, bool paused) = 0;
     virtual void SetVolume(uint64_t voice, float volume) = 0;
     virtual bool IsPlaying(uint64_t voice) const = 0;
+    // Re-pitches a playing voice (1 = as recorded). A device that cannot ignores it.
+    virtual void SetPitch(uint64_t /*voice*/, float /*pitch*/) {}
 
     static AudioDevice* current();
     static void Install(AudioDevice* d);    // null uninstalls
@@ -67,10 +72,12 @@ public:
     bool isPlaying() const;
     int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
 
-    // Pushes volume changes (own and master) to the voices; called every frame.
+    // Pushes volume changes (own and master) and pitch changes to the voices; called every frame.
     void SyncVolumes();
     // Every source that is alive (the audio subsystem syncs them at the end of the frame).
     static const std::vector<AudioSource*>& all();
+    // SyncVolumes on every live source: the end-of-frame step of whichever AudioDevice is installed.
+    static void SyncAll();
 
     void Awake() override;
     void OnDisable() override;
@@ -82,6 +89,7 @@ private:
         double endsAt = 0.0;   // real clock, without a device (loop: never)
         float scale = 1.0f;
         float lastGain = -1.0f;
+        float lastPitch = 1.0f;
         bool looping = false;
     };
     float Gain(float scale) const;

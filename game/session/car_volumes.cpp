@@ -20,6 +20,7 @@
 #include "game/services/remote_config_control.h"
 #include "game/session/game_manager.h"
 #include "game/session/session_events.h"
+#include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/car_dashboard.h"
 #include "vehicle/vehicle_system.h"
@@ -80,6 +81,7 @@ void CarVolumeCheckPoint::OnTriggerEnter(engine::Collider* other) {
     FadeMaterial(signMaterial, signColor);
     engine::CarController* car = nullptr;
     if (engine::Rigidbody* rb = other->attachedRigidbody()) car = rb->gameObject()->GetComponent<engine::CarController>();
+    if (auto* audio = car ? car->GetComponent<engine::CarAudio>() : nullptr) audio->PlayCheckpoint();
     const auto listeners = OnActivated;
     for (const auto& l : listeners)
         if (l) l(this, car);

@@ -23,6 +23,7 @@
 #include "game/session/session_events.h"
 #include "game/session/track_controller.h"
 #include "game/session/car_volumes.h"
+#include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
 
@@ -146,6 +147,7 @@ void GameManager::DestroyCar() {
     if (car) {
         ShowAt(fxExplosion.get(), car->transform()->position());
         ShowAt(fxFire.get(), car->transform()->position());
+        if (auto* audio = car->GetComponent<engine::CarAudio>()) audio->PlayExplosion();
     }
     SessionEvents::Emit("explosion");
 }
