@@ -125,8 +125,8 @@ void CarAudio::Update() {
     // ---- engine ----
     load_ = Approach(load_, pedal_, pedalResponse, dt);
     const float rpm = c->engineRpm();
-    const float idle = c->spec.engine.idleRpm;
-    const float span = std::max(1.0f, c->spec.engine.maxRpm - idle);
+    const float idle = c->params.engine.idleRpm;
+    const float span = std::max(1.0f, c->params.engine.maxRpm - idle);
     const float loud = engineVolume * EngineLoudness((rpm - idle) / span, load_);
     const float pitch = EnginePitch(rpm);
     if (AudioSource* s = engineLoad.get()) {

@@ -118,7 +118,7 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     wheelsRoot->transform()->SetParent(root->transform(), false);
 
     auto* car = root->AddComponent<CarController>();
-    car->spec = t;
+    car->params = t;
     car->rigidbody = rb;
     car->wheelsRoot = wheelsRoot;
     car->deformableMeshes.push_back(mesh);
@@ -130,7 +130,7 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
         wo->transform()->SetParent(wheelsRoot->transform(), false);
         auto* w = wo->AddComponent<CarWheel>();
         w->index = i;
-        w->spec = t.wheels[static_cast<size_t>(i)];
+        w->params = t.wheels[static_cast<size_t>(i)];
         w->restLength = t.suspension.restLength;
         const bool front = i < 2;
         w->steers = front;
@@ -138,7 +138,7 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
         w->handbrakes = !front;
         w->mass = kLooseWheelMass;
         w->car = car;
-        w->mesh = BuildWheelMesh(w->spec.radius, w->spec.width);
+        w->mesh = BuildWheelMesh(w->params.radius, w->params.width);
         // The wheel object is the mount the suspension moves and the wheel spins; its look hangs below it in the
         // layout the garage's wheel screens expect: first child the rim (whose own first child is the brake
         // disc), second child the tyre.
@@ -152,9 +152,9 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
             return v;
         };
         GameObject* rim = visual("Rim", wo->transform(),
-                                 BuildWheelMesh(w->spec.radius * kRimRadiusShare, w->spec.width * 1.04f), rimMaterial);
+                                 BuildWheelMesh(w->params.radius * kRimRadiusShare, w->params.width * 1.04f), rimMaterial);
         visual("BrakeDisc", rim->transform(),
-               BuildWheelMesh(w->spec.radius * kDiscRadiusShare, w->spec.width * 0.25f), discMaterial);
+               BuildWheelMesh(w->params.radius * kDiscRadiusShare, w->params.width * 0.25f), discMaterial);
         visual("Tyre", wo->transform(), w->mesh, tyreMaterial);
         w->UpdateVisual();
         car->wheels[static_cast<size_t>(i)] = w;

@@ -154,10 +154,10 @@ void CarController::SetCollisionParticles(bool on) {
 bool CarController::collisionParticles() const { return sparks && sparks->emit; }
 
 void CarController::SetDeformation(DeformationMode mode, int resolution) {
-    spec.damage.mode = mode;
-    spec.damage.resolution = std::max(1, resolution);
+    params.damage.mode = mode;
+    params.damage.resolution = std::max(1, resolution);
     for (auto& dm : deformableMeshes)
-        if (dm) dm->deformer().SetMode(mode, spec.damage.resolution);
+        if (dm) dm->deformer().SetMode(mode, params.damage.resolution);
 }
 
 bool CarController::SetHandlingPreset(int index) {
@@ -210,15 +210,15 @@ void CarController::DefaultUprightCheck(float dt) {
 
 void CarController::Awake() {
     if (Rigidbody* rb = body()) {
-        rb->mass = spec.mass;
-        rb->set_centerOfMass(spec.centerOfMass);
+        rb->mass = params.mass;
+        rb->set_centerOfMass(params.centerOfMass);
     }
-    damageEnabled = spec.damage.enabled;
-    meshDeformation = spec.damage.meshDeformation;
-    minCollisionImpulse = spec.damage.minCollisionImpulse;
-    damageLayerMask = LayerMask::GetMask(spec.damage.layers);
+    damageEnabled = params.damage.enabled;
+    meshDeformation = params.damage.meshDeformation;
+    minCollisionImpulse = params.damage.minCollisionImpulse;
+    damageLayerMask = LayerMask::GetMask(params.damage.layers);
     for (auto& dm : deformableMeshes)
-        if (dm) dm->deformer().SetMode(spec.damage.mode, spec.damage.resolution);
+        if (dm) dm->deformer().SetMode(params.damage.mode, params.damage.resolution);
     if (!hook_.value) {
         hook_.value = PhysicsWorld::Ensure().AddPreStep([this](float dt) { PhysicsStep(dt); });
     }
@@ -291,7 +291,7 @@ bool CarController::DetachWheel(int index, const Vector3& impulse) {
     wheelBody->drag = 0.05f;
     wheelBody->angularDrag = 0.2f;
     auto* col = go->AddComponent<SphereCollider>();
-    col->radius = w->spec.radius;
+    col->radius = w->params.radius;
     wheelBody->set_velocity(v + impulse * (1.0f / w->mass));
     wheelBody->set_angularVelocity(av + transform()->right() * w->angularVelocity);
     looseWheels_.value.push_back(go);
@@ -340,7 +340,7 @@ bool CarController::IsDamagingCollision(const Collision& c, float* strength) con
 
 void CarController::Deform(const Vector3& worldPoint, const Vector3& worldDirection, float strength) {
     for (auto& dm : deformableMeshes)
-        if (dm) dm->DentAt(worldPoint, worldDirection, strength, spec.damage);
+        if (dm) dm->DentAt(worldPoint, worldDirection, strength, params.damage);
 }
 
 void CarController::OnCollisionEnter(const Collision& c) {
@@ -364,7 +364,7 @@ void CarController::OnCollisionEnter(const Collision& c) {
 
     // A hard enough hit next to a wheel tears it off (the nearest wheel within reach of a contact).
     const float impulse = c.impulse.magnitude();
-    if (impulse >= spec.detachImpulse) {
+    if (impulse >= params.detachImpulse) {
         int best = -1;
         float bestDist = 1e9f;
         for (int i = 0; i < kWheelCount; ++i) {
@@ -373,7 +373,7 @@ void CarController::OnCollisionEnter(const Collision& c) {
             const Vector3 centre = transform()->TransformPoint(w->centreLocal());
             for (const ContactPoint& cp : c.contacts) {
                 const float d = (cp.point - centre).magnitude();
-                if (d < w->spec.radius * 2.5f && d < bestDist) {
+                if (d < w->params.radius * 2.5f && d < bestDist) {
                     bestDist = d;
                     best = i;
                 }
@@ -439,27 +439,27 @@ void CarController::PhysicsStep(float dt) {
     // Shift on road speed, not on a wheel that spins in the air or on ice: the gears stay put.
     float drivenRadius = 0;
     for (auto& wr : wheels)
-        if (CarWheel* cw = wr.get(); cw && !cw->detached() && cw->drives) drivenRadius += cw->spec.radius;
+        if (CarWheel* cw = wr.get(); cw && !cw->detached() && cw->drives) drivenRadius += cw->params.radius;
     const float roadOmega = drivenCount > 0 ? fwdSpeed / (drivenRadius / static_cast<float>(drivenCount)) : 0.0f;
-    drivetrain::UpdateGearbox(gearbox_, spec.engine, spec.transmission, roadOmega, fwdSpeed, in.throttle, in.brake,
+    drivetrain::UpdateGearbox(gearbox_, params.engine, params.transmission, roadOmega, fwdSpeed, in.throttle, in.brake,
                               dt);
     drivetrain::PedalMap pedals = drivetrain::MapPedals(gearbox_, in.throttle, in.brake);
     if (!engineRunning_ || !driving) pedals.drive = 0;
-    rpm_ = engineRunning_ ? drivetrain::EngineRpm(spec.engine, spec.transmission, gearbox_.gear, drivenOmega, pedals.drive)
+    rpm_ = engineRunning_ ? drivetrain::EngineRpm(params.engine, params.transmission, gearbox_.gear, drivenOmega, pedals.drive)
                           : 0.0f;
     float totalDrive = 0;
     if (engineRunning_ && !gearbox_.shifting() && drivenCount > 0) {
-        const float limit = gearbox_.gear < 0 ? std::min(40.0f, spec.topSpeedKmh) : spec.topSpeedKmh;
-        totalDrive = drivetrain::WheelDriveTorque(spec.engine, spec.transmission, gearbox_.gear, rpm_, pedals.drive) *
+        const float limit = gearbox_.gear < 0 ? std::min(40.0f, params.topSpeedKmh) : params.topSpeedKmh;
+        totalDrive = drivetrain::WheelDriveTorque(params.engine, params.transmission, gearbox_.gear, rpm_, pedals.drive) *
                      drivetrain::TopSpeedFactor(kmh, limit);
     }
     // The tightest turn the tyres can hold at this speed: lateral grip (as an acceleration) and the yaw rate
     // that goes with it. Both the steering and the yaw stabiliser stay within it, so full lock at speed turns
     // the car as hard as it can go instead of dragging the front tyres sideways or spinning the car.
-    const float wheelbase = std::max(0.5f, spec.wheels[0].position.z - spec.wheels[2].position.z);
+    const float wheelbase = std::max(0.5f, params.wheels[0].position.z - params.wheels[2].position.z);
     const float lateralGrip =
-        spec.tyres.lateralFriction * 0.5f * (preset.frontGrip + preset.rearGrip) * gMag * kCorneringGripShare;
-    SteeringSpec steering = spec.steering;
+        params.tyres.lateralFriction * 0.5f * (preset.frontGrip + preset.rearGrip) * gMag * kCorneringGripShare;
+    SteeringParams steering = params.steering;
     steering.maxAngle *= preset.steering;
     steering.highSpeedAngle *= preset.steering;
     float steerLimit = drivetrain::SteerLimit(steering, kmh);
@@ -483,7 +483,7 @@ void CarController::PhysicsStep(float dt) {
         if (!cw || cw->detached()) continue;
         cw->steerAngle = cw->steers ? steerAngle_ : 0.0f;
         const Vector3 mount = pos + bf.rot * cw->mountLocal();
-        const float len = cw->restLength + cw->spec.radius;
+        const float len = cw->restLength + cw->params.radius;
         const RaycastHit* best = nullptr;
         const auto hits = Physics::RaycastAll(mount, -up, len);
         for (const RaycastHit& h : hits) {
@@ -510,8 +510,8 @@ void CarController::PhysicsStep(float dt) {
         cw->groundCollider = best->collider;
         cw->contactPoint = st.point;
         cw->contactNormal = st.n;
-        cw->compression = std::min(compression, spec.suspension.travel);
-        st.bottomOut = compression - spec.suspension.travel;
+        cw->compression = std::min(compression, params.suspension.travel);
+        st.bottomOut = compression - params.suspension.travel;
     }
 
     // ---- spring, damper, anti-roll: explicit forces, collected into a predicted velocity ----
@@ -522,7 +522,7 @@ void CarController::PhysicsStep(float dt) {
         wPred += bf.InvI(Vector3::Cross(at - com, force)) * dt;
         rb->AddForceAtPosition(force, at, ForceMode::Force);
     };
-    const SuspensionSpec& sus = spec.suspension;
+    const SuspensionParams& sus = params.suspension;
     float antiRoll[kWheelCount] = {0, 0, 0, 0};
     for (int axle = 0; axle < 2; ++axle) {
         CarWheel* l = ws[static_cast<size_t>(axle * 2)].w;
@@ -554,14 +554,14 @@ void CarController::PhysicsStep(float dt) {
     }
 
     // ---- aerodynamics, stick force, stabiliser, air assist ----
-    if (speed > 0.01f) addForce(-v * (spec.aero.drag * speed), com);
+    if (speed > 0.01f) addForce(-v * (params.aero.drag * speed), com);
     if (grounded > 0) {
         airTime_ = 0;
         // The stick force grows as the road tilts away from level (walls, loops, upside down); on flat ground
         // the car has only its weight and downforce, so it brakes and corners like a car.
         const float tilt = Mathf::Clamp01(1.0f - Vector3::Dot(up, -g / gMag));
-        const float stick = mass * gMag * spec.aero.stickForce * Mathf::Clamp01(speed / 30.0f) * tilt;
-        const float down = (spec.aero.downforce * speed * speed + stick) * preset.downforce *
+        const float stick = mass * gMag * params.aero.stickForce * Mathf::Clamp01(speed / 30.0f) * tilt;
+        const float down = (params.aero.downforce * speed * speed + stick) * preset.downforce *
                            (static_cast<float>(grounded) / kWheelCount);
         if (down > 0) {
             addForce(-up * down, com);
@@ -602,7 +602,7 @@ void CarController::PhysicsStep(float dt) {
             // player pitches the car (throttle nose down, brake nose up) the pitch damping eases off so the
             // nose answers quickly; the spring stays, so the car tips by a bounded angle (about 30 degrees) and
             // never flips over. Yaw is the player's alone (steer).
-            const float level = spec.aero.airLeveling * preset.airControl;
+            const float level = params.aero.airLeveling * preset.airControl;
             const float pitchInput = Mathf::Clamp(in.throttle - in.brake, -1.0f, 1.0f);
             const float pitchFree = 1.0f - std::abs(pitchInput);
             const Vector3 tilt = Vector3::Cross(up, Vector3::up());
@@ -614,7 +614,7 @@ void CarController::PhysicsStep(float dt) {
             accel += right * ((tiltPitch * kAirLevelSpring -
                                spinPitch * kAirLevelDamping * (kAirPitchDampingHeld + (1 - kAirPitchDampingHeld) * pitchFree)) *
                               level);
-            const float control = spec.aero.airControl * preset.airControl;
+            const float control = params.aero.airControl * preset.airControl;
             accel += right * (pitchInput * control) + up * (in.steer * control);
             wPred += accel * dt;
             rb->AddTorque(accel, ForceMode::Acceleration);
@@ -622,13 +622,13 @@ void CarController::PhysicsStep(float dt) {
     }
 
     // ---- tyres, brakes and wheel spin: sequential impulses ----
-    const TyreSpec& ty = spec.tyres;
+    const TyreParams& ty = params.tyres;
     const float driveShare = drivenCount > 0 ? totalDrive / static_cast<float>(drivenCount) : 0.0f;
     for (int i = 0; i < kWheelCount; ++i) {
         WheelStep& st = ws[static_cast<size_t>(i)];
         CarWheel* cw = st.w;
         if (!cw || cw->detached()) continue;
-        const float R = cw->spec.radius;
+        const float R = cw->params.radius;
         const float I = cw->inertia();
         cw->driveTorque = cw->drives ? driveShare : 0.0f;
         // Traction control: no more drive than the tyre can pass on to the road.
@@ -640,10 +640,10 @@ void CarController::PhysicsStep(float dt) {
             cw->driveTorque = Mathf::Clamp(cw->driveTorque, -tyreTorque, tyreTorque);
         cw->angularVelocity += cw->driveTorque / I * dt;
         // Foot brake with anti-lock: never more torque than the tyre can pass on.
-        float brake = pedals.brake * spec.brakes.brakeTorque;
+        float brake = pedals.brake * params.brakes.brakeTorque;
         if (st.grounded) brake = std::min(brake, tyreTorque);
-        if (cw->handbrakes) brake += in.handbrake * spec.brakes.handbrakeTorque * preset.handbrake;
-        if (hold) brake = std::max(brake, spec.brakes.brakeTorque);
+        if (cw->handbrakes) brake += in.handbrake * params.brakes.handbrakeTorque * preset.handbrake;
+        if (hold) brake = std::max(brake, params.brakes.brakeTorque);
         cw->brakeTorque = brake;
         st.brakeLimit = brake * dt;
         if (!st.grounded) {
@@ -677,7 +677,7 @@ void CarController::PhysicsStep(float dt) {
         for (WheelStep& st : ws) {
             if (!st.grounded) continue;
             CarWheel* cw = st.w;
-            const float R = cw->spec.radius;
+            const float R = cw->params.radius;
             const float I = cw->inertia();
             const Vector3 vGround = st.ground ? st.ground->GetPointVelocity(st.point) : Vector3::zero();
             auto apply = [&](const Vector3& impulse, const Vector3& r) {
@@ -734,7 +734,7 @@ void CarController::PhysicsStep(float dt) {
             const Vector3 vp = vPred + Vector3::Cross(wPred, st.rT) - vGround;
             const float vf = Vector3::Dot(vp, st.f);
             const float vs = Vector3::Dot(vp, st.s);
-            cw->slipRatio = std::abs(cw->angularVelocity * cw->spec.radius - vf) / std::max(std::abs(vf), kSlipSpeedFloor);
+            cw->slipRatio = std::abs(cw->angularVelocity * cw->params.radius - vf) / std::max(std::abs(vf), kSlipSpeedFloor);
             cw->slipAngle =
                 std::abs(vf) + std::abs(vs) > 0.5f ? std::atan2(std::abs(vs), std::abs(vf)) * Mathf::Rad2Deg : 0.0f;
         }

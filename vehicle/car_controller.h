@@ -57,7 +57,7 @@ public:
     ~CarController() override;
 
     // ---- designer data (set by the car builder from the template) ----
-    CarTemplate spec;
+    CarTemplate params;
     Ref<Rigidbody> rigidbody;
     std::array<Ref<CarWheel>, kWheelCount> wheels;
     Ref<GameObject> wheelsRoot;  // parent of attached wheels
@@ -116,7 +116,7 @@ public:
     void SetCollisionParticles(bool on);
     bool collisionParticles() const;
     void SetDeformation(DeformationMode mode, int resolution);
-    DeformationMode deformationMode() const { return spec.damage.mode; }
+    DeformationMode deformationMode() const { return params.damage.mode; }
     bool SetHandlingPreset(int index);  // false (and no change) outside 0..kHandlingPresetCount-1
     int handlingPreset() const { return presetIndex_; }
     // Engine off, controller disabled, wheels no longer detachable (lost ones put back, their bodies removed).

@@ -17,11 +17,11 @@ void DeformableMesh::Awake() {
 }
 
 int DeformableMesh::DentAt(const Vector3& worldPoint, const Vector3& worldDirection, float strength,
-                           const DamageSpec& spec) {
+                           const DamageParams& params) {
     if (!deformer_.mesh()) return 0;
     const Vector3 localPoint = transform()->InverseTransformPoint(worldPoint);
     const Vector3 localDir = transform()->InverseTransformDirection(worldDirection);
-    return deformer_.Dent(localPoint, localDir, strength, spec);
+    return deformer_.Dent(localPoint, localDir, strength, params);
 }
 
 void CollisionSparks::Burst(const Vector3& point, const Vector3& normal) {

@@ -30,7 +30,7 @@ public:
     const MeshDeformer& deformer() const { return deformer_; }
 
     // World-space hit: dents this mesh (the point and direction are brought into the mesh's space).
-    int DentAt(const Vector3& worldPoint, const Vector3& worldDirection, float strength, const DamageSpec& spec);
+    int DentAt(const Vector3& worldPoint, const Vector3& worldDirection, float strength, const DamageParams& params);
 
 private:
     MeshDeformer deformer_;

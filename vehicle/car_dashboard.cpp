@@ -208,7 +208,7 @@ void CarDashboard::Update() {
     }
     if (Image* bar = rpmBar.get()) {
         const float rpm = car ? car->engineRpm() : 0.0f;
-        const float maxRpm = car ? car->spec.engine.maxRpm : 1.0f;
+        const float maxRpm = car ? car->params.engine.maxRpm : 1.0f;
         bar->set_fillAmount(kRpmArc * Mathf::Clamp01(rpm / maxRpm));
     }
 }

@@ -151,7 +151,7 @@ std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t) {
 
     // Wheel arches over the four tyres, on both flanks.
     const Vector3 half = t.body.size * 0.5f;
-    for (const WheelSpec& w : t.wheels) {
+    for (const WheelParams& w : t.wheels) {
         const float side = w.position.x >= t.body.center.x ? 1.0f : -1.0f;
         const float z = (w.position.z - t.body.center.z) / std::max(0.01f, half.z);
         const float top = w.position.y + w.radius + 0.06f;  // over the tyre at rest length
@@ -233,11 +233,11 @@ void MeshDeformer::SetMode(DeformationMode mode, int resolution) {
 }
 
 int MeshDeformer::Dent(const Vector3& localPoint, const Vector3& localDirection, float strength,
-                       const DamageSpec& spec) {
+                       const DamageParams& params) {
     if (!mesh_ || original_.empty() || strength <= 0) return 0;
     if (mesh_->vertices.size() != original_.size()) return 0;  // someone rebuilt the mesh under us
-    const float radius = spec.radius;
-    const float depth = strength * spec.strength;
+    const float radius = params.radius;
+    const float depth = strength * params.strength;
     const float r2 = radius * radius;
     const Vector3 dir = localDirection.normalized();
     auto offsetFor = [&](const Vector3& at) {
@@ -246,7 +246,7 @@ int MeshDeformer::Dent(const Vector3& localPoint, const Vector3& localDirection,
         const float f = 1.0f - d2 / r2;
         return dir * (depth * f * f);
     };
-    auto clampOffset = [&](const Vector3& o) { return Vector3::ClampMagnitude(o, spec.maxDeformation); };
+    auto clampOffset = [&](const Vector3& o) { return Vector3::ClampMagnitude(o, params.maxDeformation); };
 
     repairing_ = false;
     int moved = 0;

@@ -49,7 +49,7 @@ public:
 
     // Dents the mesh at `localPoint` (mesh space) along `localDirection` (unit, into the body).
     // Returns the number of vertices that moved.
-    int Dent(const Vector3& localPoint, const Vector3& localDirection, float strength, const DamageSpec& spec);
+    int Dent(const Vector3& localPoint, const Vector3& localDirection, float strength, const DamageParams& params);
 
     bool damaged() const { return damaged_; }
     // Largest distance of any vertex from its original place.

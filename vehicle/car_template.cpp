@@ -246,7 +246,7 @@ private:
 
 constexpr float kBig = std::numeric_limits<float>::max();
 
-void ReadBox(Reader& r, const json& root, const char* key, BoxSpec& box) {
+void ReadBox(Reader& r, const json& root, const char* key, BoxParams& box) {
     const json* o = nullptr;
     if (!r.Object(root, "", key, o)) return;
     r.OnlyKeys(*o, key, {"center", "size", "tag"});
@@ -257,11 +257,11 @@ void ReadBox(Reader& r, const json& root, const char* key, BoxSpec& box) {
 
 // Checks that need several fields at once (run only when every field read cleanly).
 void CrossChecks(Reader& r, const CarTemplate& t) {
-    const SuspensionSpec& s = t.suspension;
+    const SuspensionParams& s = t.suspension;
     if (s.travel > s.restLength)
         r.Fail("suspension.travel", "at most suspension.restLength (" + Reader::Num(s.restLength) + ")",
                nullptr);
-    const TransmissionSpec& tr = t.transmission;
+    const TransmissionParams& tr = t.transmission;
     for (size_t i = 1; i < tr.gears.size(); ++i)
         if (tr.gears[i] >= tr.gears[i - 1])
             r.Fail("transmission.gears[" + std::to_string(i) + "]",
@@ -282,7 +282,7 @@ void CrossChecks(Reader& r, const CarTemplate& t) {
     // The body must clear the ground even with the springs on their bump stops.
     const float bodyBottom = t.body.center.y - t.body.size.y * 0.5f;
     for (int i = 0; i < kWheelCount; ++i) {
-        const WheelSpec& w = t.wheels[static_cast<size_t>(i)];
+        const WheelParams& w = t.wheels[static_cast<size_t>(i)];
         const float groundAtBumpStop = w.position.y + s.travel - w.radius;
         if (bodyBottom <= groundAtBumpStop + 0.02f)
             r.Fail("body.center", "a body box whose bottom (y " + Reader::Num(bodyBottom) +
@@ -339,7 +339,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
         r.Number(*o, "engine", "maxRpm", t.engine.maxRpm, 500, 30000);
     }
     if (r.Object(root, "", "transmission", o)) {
-        TransmissionSpec& tr = t.transmission;
+        TransmissionParams& tr = t.transmission;
         r.OnlyKeys(*o, "transmission", {"gears", "reverseRatio", "finalDrive", "efficiency", "shiftUpRpm",
                                         "shiftDownRpm", "shiftTime", "drive"});
         const char* gearsExpected = "an array of 1 to 10 gear ratios, each from 0.1 to 20";
@@ -377,7 +377,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
         r.Number(*o, "steering", "steerSpeed", t.steering.steerSpeed, 1, 2000);
     }
     if (r.Object(root, "", "suspension", o)) {
-        SuspensionSpec& s = t.suspension;
+        SuspensionParams& s = t.suspension;
         r.OnlyKeys(*o, "suspension", {"restLength", "spring", "damper", "travel", "antiRoll"});
         r.Number(*o, "suspension", "restLength", s.restLength, 0.02f, 3);
         r.Number(*o, "suspension", "spring", s.spring, 0, 1e7f, false);
@@ -386,7 +386,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
         r.Number(*o, "suspension", "antiRoll", s.antiRoll, 0, 1e7f);
     }
     if (r.Object(root, "", "tyres", o)) {
-        TyreSpec& ty = t.tyres;
+        TyreParams& ty = t.tyres;
         r.OnlyKeys(*o, "tyres", {"longitudinalFriction", "lateralFriction", "longitudinalSlipCurve", "lateralSlipCurve"});
         r.Number(*o, "tyres", "longitudinalFriction", ty.longitudinalFriction, 0, 10, false);
         r.Number(*o, "tyres", "lateralFriction", ty.lateralFriction, 0, 10, false);
@@ -399,11 +399,11 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
             const json* w = nullptr;
             const std::string parent = std::string("wheels.") + WheelPositionName(i);
             if (!r.Object(*o, "wheels", WheelPositionName(i), w)) continue;
-            WheelSpec& spec = t.wheels[static_cast<size_t>(i)];
+            WheelParams& params = t.wheels[static_cast<size_t>(i)];
             r.OnlyKeys(*w, parent, {"position", "radius", "width"});
-            r.Vec3(*w, parent, "position", spec.position);
-            r.Number(*w, parent, "radius", spec.radius, 0.05f, 3);
-            r.Number(*w, parent, "width", spec.width, 0.02f, 3);
+            r.Vec3(*w, parent, "position", params.position);
+            r.Number(*w, parent, "radius", params.radius, 0.05f, 3);
+            r.Number(*w, parent, "width", params.width, 0.02f, 3);
         }
     }
     r.Number(root, "", "detachImpulse", t.detachImpulse, 0, 1e9f, false);
@@ -416,7 +416,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
         r.Number(*o, "aero", "stickForce", t.aero.stickForce, 0, 10);
     }
     if (r.Object(root, "", "damage", o)) {
-        DamageSpec& d = t.damage;
+        DamageParams& d = t.damage;
         r.OnlyKeys(*o, "damage", {"enabled", "meshDeformation", "mode", "resolution", "radius", "strength",
                                   "maxDeformation", "minCollisionImpulse", "layers"});
         r.Bool(*o, "damage", "enabled", d.enabled);

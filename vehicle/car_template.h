@@ -83,19 +83,19 @@ enum class DriveType { Front, Rear, All };
 // points; a hit dents the points within the radius and their vertices follow.
 enum class DeformationMode { Accurate, Fast };
 
-struct BoxSpec {
+struct BoxParams {
     Vector3 center;
     Vector3 size;
     std::string tag;  // tag of the collider object ("Player", "Vehicle", ...)
 };
 
-struct EngineSpec {
+struct EngineParams {
     AnimationCurve torqueCurve;  // N·m by rpm
     float idleRpm = 900;
     float maxRpm = 6800;
 };
 
-struct TransmissionSpec {
+struct TransmissionParams {
     std::vector<float> gears;  // forward gear ratios, first gear first
     float reverseRatio = 3.2f;
     float finalDrive = 3.7f;
@@ -106,19 +106,19 @@ struct TransmissionSpec {
     DriveType drive = DriveType::Rear;
 };
 
-struct BrakeSpec {
+struct BrakeParams {
     float brakeTorque = 2500;      // per wheel, N·m
     float handbrakeTorque = 3500;  // per rear wheel, N·m
 };
 
-struct SteeringSpec {
+struct SteeringParams {
     float maxAngle = 34;         // at standstill, degrees
     float highSpeedAngle = 9;    // at highSpeedKmh and above
     float highSpeedKmh = 160;
     float steerSpeed = 160;      // how fast the wheels turn, degrees per second
 };
 
-struct SuspensionSpec {
+struct SuspensionParams {
     float restLength = 0.35f;  // spring length without load
     float spring = 38000;      // N/m
     float damper = 3800;       // N·s/m
@@ -126,20 +126,20 @@ struct SuspensionSpec {
     float antiRoll = 9000;     // N/m of compression difference across an axle
 };
 
-struct TyreSpec {
+struct TyreParams {
     float longitudinalFriction = 1.25f;
     float lateralFriction = 1.35f;
     AnimationCurve longitudinalSlipCurve;  // grip factor by slip ratio
     AnimationCurve lateralSlipCurve;       // grip factor by slip angle (degrees)
 };
 
-struct WheelSpec {
+struct WheelParams {
     Vector3 position;  // wheel centre in body space with the spring at its rest length
     float radius = 0.34f;
     float width = 0.24f;
 };
 
-struct AeroSpec {
+struct AeroParams {
     float downforce = 2.0f;    // N per (m/s)^2 while on the ground
     float drag = 0.35f;        // N per (m/s)^2 of air resistance
     float airControl = 2.5f;   // rad/s^2 of pitch / yaw / roll the player can add in the air
@@ -147,7 +147,7 @@ struct AeroSpec {
     float stickForce = 0.6f;   // extra push into a tilted road (walls, loops) while grounded, in g, at 30 m/s and up
 };
 
-struct DamageSpec {
+struct DamageParams {
     bool enabled = true;
     bool meshDeformation = true;
     DeformationMode mode = DeformationMode::Accurate;
@@ -168,21 +168,21 @@ struct CarTemplate {
     std::string sourcePath;  // the file it came from (for messages)
     float mass = 1250;
     Vector3 centerOfMass;
-    BoxSpec body;
-    BoxSpec cabin;
+    BoxParams body;
+    BoxParams cabin;
     std::string layer = "Default";
     std::array<int, 3> meshSegments{6, 3, 12};
-    EngineSpec engine;
-    TransmissionSpec transmission;
+    EngineParams engine;
+    TransmissionParams transmission;
     float topSpeedKmh = 210;
-    BrakeSpec brakes;
-    SteeringSpec steering;
-    SuspensionSpec suspension;
-    TyreSpec tyres;
-    std::array<WheelSpec, kWheelCount> wheels;
+    BrakeParams brakes;
+    SteeringParams steering;
+    SuspensionParams suspension;
+    TyreParams tyres;
+    std::array<WheelParams, kWheelCount> wheels;
     float detachImpulse = 14000;
-    AeroSpec aero;
-    DamageSpec damage;
+    AeroParams aero;
+    DamageParams damage;
 };
 
 // Parses one template. `sourceName` is used in messages (usually the file path).

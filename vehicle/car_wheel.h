@@ -28,7 +28,7 @@ public:
 
     // ---- designer data (set by the car builder) ----
     int index = 0;  // WheelPosition
-    WheelSpec spec;
+    WheelParams params;
     float restLength = 0.35f;
     bool steers = false;
     bool drives = false;
@@ -56,11 +56,11 @@ public:
 
     bool detached() const { return detached_; }
     // Mount point (top of the suspension) in the car's local frame.
-    Vector3 mountLocal() const { return spec.position + Vector3(0, restLength, 0); }
+    Vector3 mountLocal() const { return params.position + Vector3(0, restLength, 0); }
     // Wheel centre in the car's local frame for the current compression.
-    Vector3 centreLocal() const { return spec.position + Vector3(0, compression, 0); }
+    Vector3 centreLocal() const { return params.position + Vector3(0, compression, 0); }
     // Rotational inertia of the wheel and its share of the driveline (kg·m²).
-    float inertia() const { return 0.5f * mass * spec.radius * spec.radius + 0.4f; }
+    float inertia() const { return 0.5f * mass * params.radius * params.radius + 0.4f; }
 
     // Places the wheel's object from its state. Runs every frame from the wheel's own LateUpdate, so a car
     // whose controller is disabled (a showroom car) still shows its wheels where its suspension holds them.

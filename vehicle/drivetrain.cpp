@@ -13,19 +13,19 @@ constexpr float kRadPerSecToRpm = 60.0f / (2.0f * Mathf::PI);
 constexpr float kStandstill = 0.8f;
 }  // namespace
 
-float TotalRatio(const TransmissionSpec& t, int gear) {
+float TotalRatio(const TransmissionParams& t, int gear) {
     if (gear == 0) return 0.0f;
     if (gear < 0) return -t.reverseRatio * t.finalDrive;
     const size_t index = static_cast<size_t>(std::min<int>(gear, static_cast<int>(t.gears.size())) - 1);
     return t.gears[index] * t.finalDrive;
 }
 
-float EngineTorque(const EngineSpec& e, float rpm, float throttle) {
+float EngineTorque(const EngineParams& e, float rpm, float throttle) {
     if (rpm >= e.maxRpm) return 0.0f;
     return std::max(0.0f, e.torqueCurve.Evaluate(rpm)) * Mathf::Clamp01(throttle);
 }
 
-float EngineRpm(const EngineSpec& e, const TransmissionSpec& t, int gear, float wheelAngularSpeed, float throttle) {
+float EngineRpm(const EngineParams& e, const TransmissionParams& t, int gear, float wheelAngularSpeed, float throttle) {
     const float ratio = TotalRatio(t, gear);
     const float fromWheels = std::abs(wheelAngularSpeed * ratio) * kRadPerSecToRpm;
     // A slipping clutch keeps the engine in its torque band when pulling away.
@@ -33,7 +33,7 @@ float EngineRpm(const EngineSpec& e, const TransmissionSpec& t, int gear, float 
     return std::clamp(std::max(fromWheels, clutchRpm), e.idleRpm, e.maxRpm);
 }
 
-float WheelDriveTorque(const EngineSpec& e, const TransmissionSpec& t, int gear, float engineRpm, float throttle) {
+float WheelDriveTorque(const EngineParams& e, const TransmissionParams& t, int gear, float engineRpm, float throttle) {
     return EngineTorque(e, engineRpm, throttle) * TotalRatio(t, gear) * t.efficiency;
 }
 
@@ -42,7 +42,7 @@ float TopSpeedFactor(float speedKmh, float topSpeedKmh) {
     return Mathf::Clamp01((topSpeedKmh - std::abs(speedKmh)) / band);
 }
 
-bool UpdateGearbox(GearboxState& s, const EngineSpec& /*e*/, const TransmissionSpec& t, float wheelAngularSpeed,
+bool UpdateGearbox(GearboxState& s, const EngineParams& /*e*/, const TransmissionParams& t, float wheelAngularSpeed,
                    float forwardSpeed, float throttle, float brake, float dt) {
     const int before = s.gear;
     if (s.shiftTimer > 0) s.shiftTimer = std::max(0.0f, s.shiftTimer - dt);
@@ -81,13 +81,13 @@ PedalMap MapPedals(const GearboxState& s, float throttle, float brake) {
     return {Mathf::Clamp01(throttle), Mathf::Clamp01(brake)};
 }
 
-float SteerLimit(const SteeringSpec& s, float speedKmh) {
+float SteerLimit(const SteeringParams& s, float speedKmh) {
     // Falls quickly at first: most of the lock goes by town speeds, so the front tyres are not dragged sideways.
     const float k = std::sqrt(Mathf::Clamp01(std::abs(speedKmh) / s.highSpeedKmh));
     return s.maxAngle + (s.highSpeedAngle - s.maxAngle) * k;
 }
 
-float UpdateSteerAngle(const SteeringSpec& s, float currentAngle, float steerInput, float speedKmh, float dt) {
+float UpdateSteerAngle(const SteeringParams& s, float currentAngle, float steerInput, float speedKmh, float dt) {
     const float target = Mathf::Clamp(steerInput, -1.0f, 1.0f) * SteerLimit(s, speedKmh);
     const float step = s.steerSpeed * dt;
     if (std::abs(target - currentAngle) <= step) return target;

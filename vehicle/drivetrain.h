@@ -36,24 +36,24 @@ namespace drivetrain {
 inline constexpr float kReverseDelay = 0.4f;
 
 // Overall ratio between engine and wheels in a gear (gear ratio × final drive); 0 in neutral.
-float TotalRatio(const TransmissionSpec& t, int gear);
+float TotalRatio(const TransmissionParams& t, int gear);
 
 // Engine torque (N·m) at `rpm` with the throttle in 0..1. Zero at or above maxRpm (the rev limiter).
-float EngineTorque(const EngineSpec& e, float rpm, float throttle);
+float EngineTorque(const EngineParams& e, float rpm, float throttle);
 
 // Engine speed (rpm) from the driven wheels' mean angular speed (rad/s, signed forward) in `gear`. While the
 // wheels turn too slowly the clutch slips and the engine runs at idle, rising with the throttle.
-float EngineRpm(const EngineSpec& e, const TransmissionSpec& t, int gear, float wheelAngularSpeed, float throttle);
+float EngineRpm(const EngineParams& e, const TransmissionParams& t, int gear, float wheelAngularSpeed, float throttle);
 
 // Total drive torque at the driven wheels (N·m, signed: negative drives backwards) before the top-speed limit.
-float WheelDriveTorque(const EngineSpec& e, const TransmissionSpec& t, int gear, float engineRpm, float throttle);
+float WheelDriveTorque(const EngineParams& e, const TransmissionParams& t, int gear, float engineRpm, float throttle);
 
 // 0..1 multiplier of the drive torque near the top speed (1 well below, 0 at and above it).
 float TopSpeedFactor(float speedKmh, float topSpeedKmh);
 
 // Picks the gear for the next step. `forwardSpeed` in m/s along the car's forward axis; `wheelAngularSpeed`
 // as for EngineRpm. `throttle` and `brake` are the driver's requests. Returns true when the gear changed.
-bool UpdateGearbox(GearboxState& state, const EngineSpec& e, const TransmissionSpec& t, float wheelAngularSpeed,
+bool UpdateGearbox(GearboxState& state, const EngineParams& e, const TransmissionParams& t, float wheelAngularSpeed,
                    float forwardSpeed, float throttle, float brake, float dt);
 
 // With reverse engaged, the pedals swap meaning: brake drives backwards and throttle brakes.
@@ -65,10 +65,10 @@ struct PedalMap {
 PedalMap MapPedals(const GearboxState& state, float throttle, float brake);
 
 // Largest wheel angle (degrees) the driver may steer at this speed.
-float SteerLimit(const SteeringSpec& s, float speedKmh);
+float SteerLimit(const SteeringParams& s, float speedKmh);
 
 // Moves the current wheel angle towards steer × limit at steerSpeed degrees per second.
-float UpdateSteerAngle(const SteeringSpec& s, float currentAngle, float steerInput, float speedKmh, float dt);
+float UpdateSteerAngle(const SteeringParams& s, float currentAngle, float steerInput, float speedKmh, float dt);
 
 }  // namespace drivetrain
 }  // namespace engine

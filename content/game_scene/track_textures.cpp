@@ -232,12 +232,12 @@ std::shared_ptr<engine::Texture2D> PaintGrassPatches() {
 }
 
 std::shared_ptr<engine::Material> Standard(const char* name, std::shared_ptr<engine::Texture2D> tex,
-                                           float spec, float shininess) {
+                                           float gloss, float shininess) {
     auto m = std::make_shared<engine::Material>(engine::shaders::kStandard);
     m->name = name;
     m->set_color(engine::Color::white());
     m->set_mainTexture(std::move(tex));
-    m->SetColor("_SpecColor", engine::Color(spec, spec, spec, 1));
+    m->SetColor("_SpecColor", engine::Color(gloss, gloss, gloss, 1));
     m->SetFloat("_Shininess", shininess);
     return m;
 }

@@ -41,13 +41,13 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     const engine::Vector3 local = t->InverseTransformPoint(p.WorldPoint(target));
 
     // Pure pursuit: the wheel angle whose arc passes through the target.
-    const auto& spec = c.spec;
+    const auto& params = c.params;
     const float wheelbase =
-        std::max(1.0f, spec.wheels[0].position.z - spec.wheels[2].position.z);
+        std::max(1.0f, params.wheels[0].position.z - params.wheels[2].position.z);
     const float dist2 = std::max(1.0f, local.x * local.x + local.z * local.z);
     const float wheelAngle = std::atan(2.0f * wheelbase * local.x / dist2) * engine::Mathf::Rad2Deg;
-    const float lockT = std::clamp(kmh / std::max(1.0f, spec.steering.highSpeedKmh), 0.0f, 1.0f);
-    const float lock = spec.steering.maxAngle + (spec.steering.highSpeedAngle - spec.steering.maxAngle) * lockT;
+    const float lockT = std::clamp(kmh / std::max(1.0f, params.steering.highSpeedKmh), 0.0f, 1.0f);
+    const float lock = params.steering.maxAngle + (params.steering.highSpeedAngle - params.steering.maxAngle) * lockT;
     engine::CarInputs in;
     in.steer = std::clamp(wheelAngle / std::max(1.0f, lock), -1.0f, 1.0f);
 

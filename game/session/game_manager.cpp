@@ -130,7 +130,7 @@ void GameManager::Spawn() {
         engine::Log::Error("GameManager: car {} is not in the car catalogue", selectedVehicleIndex);
         return;
     }
-    SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->spec.name, at.x, at.y, at.z));
+    SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->params.name, at.x, at.y, at.z));
     if (driveCamera) driveCamera->SetTarget(car->body());
 }
 

@@ -99,7 +99,7 @@ TEST_F(CarDamage, DentsWhereItHitsAWallAndNowhereElse) {
     EXPECT_NEAR(hit.strength, std::min(hit.impulse.magnitude() / 10000.0f, 10.0f), 1e-4f);
 
     // The nose dents backwards; the tail is untouched.
-    const float nose = car->spec.body.center.z + car->spec.body.size.z * 0.5f;
+    const float nose = car->params.body.center.z + car->params.body.size.z * 0.5f;
     int frontMoved = 0, rearMoved = 0;
     for (size_t i = 0; i < before.size(); ++i) {
         const Vector3 d = mesh.vertices[i] - before[i];
@@ -186,7 +186,7 @@ TEST_F(CarDamage, AWheelComesOffAboveTheDetachImpulseAndRepairMakesTheCarWhole) 
     Drive(car, {}, 1.0f, [&] { return !probe->seen.empty(); });
     ASSERT_FALSE(probe->seen.empty());
     const float soft = probe->seen.front().impulse.magnitude();
-    EXPECT_LT(soft, car->spec.detachImpulse);
+    EXPECT_LT(soft, car->params.detachImpulse);
     EXPECT_FALSE(frontLeft->detached());
     // Out of the way, so the next block hits the car itself and not this one.
     Destroy(knock);
@@ -201,8 +201,8 @@ TEST_F(CarDamage, AWheelComesOffAboveTheDetachImpulseAndRepairMakesTheCarWhole) 
     for (const Collision& c : probe->seen)
         if (c.gameObject == block) hard = std::max(hard, c.impulse.magnitude());
     std::printf("[ measured ] wheel hits: soft %.0f N*s, hard %.0f N*s (detach impulse %.0f)\n", soft, hard,
-                car->spec.detachImpulse);
-    ASSERT_GE(hard, car->spec.detachImpulse);
+                car->params.detachImpulse);
+    ASSERT_GE(hard, car->params.detachImpulse);
     EXPECT_TRUE(frontLeft->detached());
     EXPECT_EQ(rules->detached, std::vector<int>{0});
     EXPECT_EQ(frontLeft->transform()->parent(), nullptr);

@@ -94,13 +94,13 @@ TEST_F(CarDrive, EveryCarAcceleratesPast100OnFlatGroundAndStaysStraight) {
         CarController* car = vehicles().Spawn(index, {index * 20.0f, 0.5f, 0}, Quaternion::identity());
         Settle(car);
         const float t100 = Drive(car, {1, 0, 0, 0}, 20, [&] { return car->speedKmh() >= 100; });
-        EXPECT_GE(car->speedKmh(), 100.0f) << car->spec.name;
-        EXPECT_LT(t100, 15.0f) << car->spec.name;
+        EXPECT_GE(car->speedKmh(), 100.0f) << car->params.name;
+        EXPECT_LT(t100, 15.0f) << car->params.name;
         const Vector3 p = car->transform()->position();
-        EXPECT_NEAR(p.x, index * 20.0f, 1.0f) << car->spec.name << " drifted sideways";
-        EXPECT_GT(car->transform()->up().y, 0.98f) << car->spec.name;
-        EXPECT_EQ(car->groundedWheelCount(), 4) << car->spec.name;
-        std::printf("[ measured ] %s: 0-100 km/h in %.2f s, gear %d\n", car->spec.name.c_str(), t100, car->gear());
+        EXPECT_NEAR(p.x, index * 20.0f, 1.0f) << car->params.name << " drifted sideways";
+        EXPECT_GT(car->transform()->up().y, 0.98f) << car->params.name;
+        EXPECT_EQ(car->groundedWheelCount(), 4) << car->params.name;
+        std::printf("[ measured ] %s: 0-100 km/h in %.2f s, gear %d\n", car->params.name.c_str(), t100, car->gear());
         Destroy(car->gameObject());
         Frames(1);
     }
@@ -115,10 +115,10 @@ TEST_F(CarDrive, TopSpeedIsHeldByTheLimiter) {
         top = std::max(top, car->speedKmh());
         return false;
     });
-    std::printf("[ measured ] Sedan: top speed %.1f km/h (template %.0f), gear %d\n", top, car->spec.topSpeedKmh,
+    std::printf("[ measured ] Sedan: top speed %.1f km/h (template %.0f), gear %d\n", top, car->params.topSpeedKmh,
                 car->gear());
-    EXPECT_GT(top, car->spec.topSpeedKmh * 0.9f);
-    EXPECT_LE(top, car->spec.topSpeedKmh + 1.0f);
+    EXPECT_GT(top, car->params.topSpeedKmh * 0.9f);
+    EXPECT_LE(top, car->params.topSpeedKmh + 1.0f);
 }
 
 TEST_F(CarDrive, BrakesToRestWithoutCreepingOrShaking) {
@@ -176,7 +176,7 @@ TEST_F(CarDrive, SteersIntoACircleAndStaysUpright) {
     EXPECT_GT(turned, 90.0f) << "steering right turns towards +X (clockwise from above)";
     EXPECT_GT(car->speedKmh(), 45.0f) << "full lock turns the car instead of scrubbing it to a crawl";
     // At speed the lock is held within what the tyres can hold, below the template's speed-sensitive lock.
-    EXPECT_LT(car->steerLimit(), drivetrain::SteerLimit(car->spec.steering, car->speedKmh()));
+    EXPECT_LT(car->steerLimit(), drivetrain::SteerLimit(car->params.steering, car->speedKmh()));
     EXPECT_LE(std::abs(car->steerAngle()), car->steerLimit() + 1e-3f);
     EXPECT_GT(minUp, 0.9f);
     EXPECT_GE(car->groundedWheelCount(), 3);

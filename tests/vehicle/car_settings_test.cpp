@@ -146,12 +146,12 @@ TEST_F(CarSettings, SettingsReachThePlayerCarAndEveryLaterSpawn) {
     vehicles().SetDamageSettings(DeformationMode::Fast, 40);
     vehicles().SetDamageSettings(DeformationMode::Fast, 0);  // refused: keeps 40
     for (CarController* c : {car, vehicles().Spawn(1, {20, 0.3f, 0}, Quaternion::identity())}) {
-        EXPECT_EQ(c->handlingPreset(), 2) << c->spec.name;
-        EXPECT_FALSE(c->collisionParticles()) << c->spec.name;
-        EXPECT_FALSE(c->autoReset) << c->spec.name;
-        EXPECT_EQ(c->deformationMode(), DeformationMode::Fast) << c->spec.name;
+        EXPECT_EQ(c->handlingPreset(), 2) << c->params.name;
+        EXPECT_FALSE(c->collisionParticles()) << c->params.name;
+        EXPECT_FALSE(c->autoReset) << c->params.name;
+        EXPECT_EQ(c->deformationMode(), DeformationMode::Fast) << c->params.name;
         Frames(1);
-        EXPECT_EQ(c->deformableMeshes[0]->deformer().damagePointCount(), 40) << c->spec.name;
+        EXPECT_EQ(c->deformableMeshes[0]->deformer().damagePointCount(), 40) << c->params.name;
     }
     EXPECT_EQ(vehicles().handlingPreset(), 2);
     EXPECT_EQ(vehicles().damageMode(), DeformationMode::Fast);
