@@ -244,10 +244,7 @@ TEST_F(LevelDrive, VizuRivozOneIsWonByCrashingThroughItsHazards) {
 TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
     const std::string good = Read(testing_support::SourceDir() / "content" / "levels" / "track_01.json");
     ASSERT_TRUE(game::ParseLevel(good, "t.json").ok());
-    struct Case {
-        std::string what, from, to, expect;
-    };
-    const Case cases[] = {
+    const std::vector<session_test::LevelEdit> cases = {
         {"loop exit overlapping its entry", "\"offset\": 10,", "\"offset\": 3,",
          "t.json: pieces[4].offset: expected a number from 9"},
         {"ramp without its height", "\"height\": 3.5, ", "", "t.json: pieces[2].height: missing field"},
@@ -265,16 +262,7 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
         {"unknown hazard kind", "\"kind\": \"block\"", "\"kind\": \"blok\"",
          "t.json: hazards[0].kind: expected one of obstacle, breakable, pedestrian, meteorite, pusher, block"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string text = good;
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, c.from.size(), c.to);
-        auto r = game::ParseLevel(text, "t.json");
-        ASSERT_FALSE(r.ok());
-        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
-    }
+    session_test::ExpectEditsRefused(good, cases);
 
     // Shapes become points in the level: the ramp rises to its lip, the loop's exit is `offset` to the right
     // of its entry (the car starts facing +X, so right is -Z).

@@ -57,10 +57,7 @@ TEST(LevelFiles, ShippedLevelsLoadWithWhatTheirModesNeed) {
 
 TEST(LevelFiles, BrokenFilesAreRefusedNamingFileFieldAndExpectation) {
     const std::string good = Read(testing_support::SourceDir() / "content" / "levels" / "track_01.json");
-    struct Case {
-        std::string what, from, to, expect;
-    };
-    const Case cases[] = {
+    const std::vector<session_test::LevelEdit> cases = {
         {"missing field", "\"spawn\": [5, 20.6, 0],", "", "t.json: spawn: missing field"},
         {"wrong type", "\"sky\": 0", "\"sky\": \"blue\"", "t.json: sky: expected a whole number"},
         {"out of range", "\"sky\": 0", "\"sky\": 7", "t.json: sky: expected a whole number from 0 to 3"},
@@ -74,16 +71,7 @@ TEST(LevelFiles, BrokenFilesAreRefusedNamingFileFieldAndExpectation) {
         {"score outside VizuRivoz", "\"sky\": 0,", "\"sky\": 0, \"scoreRequire\": 5,",
          "t.json: scoreRequire: only VizuRivoz levels"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string text = good;
-        const size_t at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos);
-        text.replace(at, c.from.size(), c.to);
-        auto r = game::ParseLevel(text, "t.json");
-        ASSERT_FALSE(r.ok());
-        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
-    }
+    session_test::ExpectEditsRefused(good, cases);
     EXPECT_TRUE(game::ParseLevel(good, "t.json").ok());
 }
 

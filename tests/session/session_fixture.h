@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/game_scene/game_scene.h"
+#include "content/levels/level_loader.h"
 #include "engine/app/wall_clock.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -119,5 +120,24 @@ protected:
     std::vector<std::string> events;
     int homeLoads = 0;
 };
+
+// One edit of a good level file and the refusal it must give: `from` is replaced by `to`, and the error must
+// contain `expect`.
+struct LevelEdit {
+    std::string what, from, to, expect;
+};
+
+inline void ExpectEditsRefused(const std::string& good, const std::vector<LevelEdit>& edits) {
+    for (const LevelEdit& c : edits) {
+        SCOPED_TRACE(c.what);
+        std::string text = good;
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, c.from.size(), c.to);
+        auto r = game::ParseLevel(text, "t.json");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+    }
+}
 
 }  // namespace session_test
