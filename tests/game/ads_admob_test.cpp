@@ -76,7 +76,7 @@ TEST_F(AdmobTest, AppOpenAdIsBlockedForFiveSecondsAfterItsDismissal) {
     AdManager* m = StartAds();
     MakeAnalyticsReady();
     LoadAppOpen();
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     EXPECT_EQ(ShowAndDismissAppOpen(), 1);
     // The ad paused the game while it was up; the resume after it cleared the flag and asked for nothing.
     EXPECT_FALSE(m->isAdShowing);
@@ -134,7 +134,7 @@ TEST_F(AdmobTest, NoAppOpenAdAndNoNetworkCompletesAtOnceAndSaysWhy) {
     Frames(1);
     Step(5.1);  // unblocked, nothing loaded, the load time of the last ad is recent
     engine().facts().reachability = engine::NetworkReachability::NotReachable;
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     int done = 0;
     admobManager_->ShowAppOpenAd([&] { ++done; }, "back_game");
     EXPECT_EQ(done, 1);
@@ -143,7 +143,7 @@ TEST_F(AdmobTest, NoAppOpenAdAndNoNetworkCompletesAtOnceAndSaysWhy) {
 
     // Removed ads: nothing at all.
     UserData::current->adsData.removedAds = true;
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     admobManager_->ShowAppOpenAd([&] { ++done; }, "back_game");
     EXPECT_EQ(done, 2);
     EXPECT_TRUE(Events().empty());
@@ -170,7 +170,7 @@ TEST_F(AdmobTest, InterstitialSharesTheMediationGateAndItsCloseRunsOnce) {
     Frames(1);
     EXPECT_TRUE(admobManager_->blockAppOpenAd);
     EXPECT_EQ(engine::AudioListener::volume, 0.0f);
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     ASSERT_TRUE(admob().Close());
     Frames(1);
     EXPECT_EQ(closed, 2);
@@ -190,7 +190,7 @@ TEST_F(AdmobTest, InterstitialSharesTheMediationGateAndItsCloseRunsOnce) {
     EXPECT_TRUE(m->doneAdsInterval);
 
     // Not loaded (the reload is still pending): closes at once and reports the failure.
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     admobManager_->ShowInterstitialAd([&] { ++closed; }, "lose_retry");
     EXPECT_EQ(closed, 3);
     EXPECT_EQ(Events(), (std::vector<std::string>{"ad_status", "InterstitialNotReady_Admob"}));
@@ -278,7 +278,7 @@ TEST_F(CallbackThreadTest, MediationCallbacksFromAnotherThreadWaitForTheMainThre
     EXPECT_EQ(UserData::current->adsData.interstitialImpression, 1);
     EXPECT_FLOAT_EQ(game::RevenueStore::Get(game::RevenueStore::kTotal), 0.003f);
     EXPECT_EQ(threads, (std::vector<std::thread::id>{mainThread_, mainThread_}));
-    for (const auto& r : sims_.analytics->records()) EXPECT_TRUE(r.onMainThread) << r.name;
+    for (const auto& r : sims_->analytics->records()) EXPECT_TRUE(r.onMainThread) << r.name;
     EXPECT_NE(maxCore().workerThreadId(), std::thread::id());
     EXPECT_NE(maxCore().workerThreadId(), mainThread_);
 }
@@ -310,8 +310,8 @@ TEST_F(CallbackThreadTest, AdNetworkCallbacksRaiseOnlyTheBlockFlagBeforeTheMainT
     EXPECT_EQ(Count("paid_ad_impression"), 1u);
     EXPECT_EQ(Count("rev_full_ad"), 1u);
     EXPECT_FALSE(m->doneAdsInterval);
-    for (const auto& r : sims_.analytics->records()) EXPECT_TRUE(r.onMainThread) << r.name;
-    for (const auto& r : sims_.attribution->records()) EXPECT_EQ(r.source, "admob_sdk");
+    for (const auto& r : sims_->analytics->records()) EXPECT_TRUE(r.onMainThread) << r.name;
+    for (const auto& r : sims_->attribution->records()) EXPECT_EQ(r.source, "admob_sdk");
 
     // A manager destroyed while its callbacks are in flight: the forwarded work finds nothing and does
     // nothing.

@@ -29,6 +29,7 @@
 #include "sdk/sim/simulated_attribution.h"
 #include "sdk/sim/simulated_firebase.h"
 #include "sdk/sim/simulated_mediation.h"
+#include "support/simulated_services.h"
 #include "support/test_engine.h"
 
 namespace ads_test {
@@ -44,10 +45,7 @@ protected:
         engine::SetWallClock(std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
         game::UserData::Unload();
         engine::Debug::SetLogEnabled(true);
-        auto deployment = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
-        EXPECT_TRUE(deployment.ok()) << deployment.error;
-        engine::sdk::Deployment::Install(deployment.deployment);
-        sims_ = engine::sdk::InstallSimulatedSdks(dir_.path(), /*scripted=*/true);
+        sims_.Install(dir_.path(), /*scripted=*/true);
         game::RemoteConfigControl::ResetToDefaults();
         game::AdManager::ResetStatics();
         game::AdsManagerAdmob::ResetStatics();
@@ -57,17 +55,15 @@ protected:
         mainThread_ = std::this_thread::get_id();
     }
     ~AdsFixture() override {
-        engine::sdk::Sdks::Reset();
-        sims_ = {};
-        engine::sdk::Deployment::Install(std::nullopt);
+        sims_.Reset();
         game::UserData::Unload();
         engine::SetWallClock(nullptr);
     }
 
-    engine::sdk::ScriptedAdController& max() { return sims_.mediation->script(); }
-    engine::sdk::ScriptedAdController& admob() { return sims_.adNetwork->script(); }
-    engine::sdk::SimAdCore& maxCore() { return sims_.mediation->core(); }
-    engine::sdk::SimAdCore& admobCore() { return sims_.adNetwork->core(); }
+    engine::sdk::ScriptedAdController& max() { return sims_->mediation->script(); }
+    engine::sdk::ScriptedAdController& admob() { return sims_->adNetwork->script(); }
+    engine::sdk::SimAdCore& maxCore() { return sims_->mediation->core(); }
+    engine::sdk::SimAdCore& admobCore() { return sims_->adNetwork->core(); }
     const engine::sdk::Deployment& deployment() const { return *engine::sdk::Deployment::Current(); }
 
     // Creates both ad managers, runs their start and completes both SDK initializations; the first interstitial
@@ -93,19 +89,19 @@ protected:
     game::Analytics::TrackerController* MakeAnalyticsReady() {
         auto* t = engine::GameObject::Create("TrackerController")->AddComponent<game::Analytics::TrackerController>();
         Frames(1);
-        EXPECT_TRUE(sims_.dependencies->Answer());
+        EXPECT_TRUE(sims_->dependencies->Answer());
         EXPECT_TRUE(game::Analytics::Tracker::IsReady());
         return t;
     }
 
-    std::vector<std::string> Events() const { return sims_.analytics->eventNames(); }
-    size_t Count(const std::string& event) const { return sims_.analytics->eventCount(event); }
+    std::vector<std::string> Events() const { return sims_->analytics->eventNames(); }
+    size_t Count(const std::string& event) const { return sims_->analytics->eventCount(event); }
     bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
     // The value of a parameter of the last event of that name (the empty variant text when absent).
     std::vector<std::pair<std::string, std::string>> Params(const std::string& event) const {
         std::vector<std::pair<std::string, std::string>> out;
-        auto r = sims_.analytics->lastEvent(event);
+        auto r = sims_->analytics->lastEvent(event);
         if (!r) return out;
         for (const auto& p : r->parameters) {
             std::string v;
@@ -126,7 +122,7 @@ protected:
 
     testing_support::TempDir dir_;
     engine::MemorySettingsStore* store_ = nullptr;
-    engine::sdk::SimulatedSdks sims_;
+    testing_support::SimulatedServices sims_;
     game::AdManager* ads_ = nullptr;
     game::AdsManagerAdmob* admobManager_ = nullptr;
     std::thread::id mainThread_;

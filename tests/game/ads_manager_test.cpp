@@ -263,10 +263,10 @@ TEST_F(AdManagerTest, ImpressionCountsSendSessionDayAndMilestoneEvents) {
         ASSERT_TRUE(max().Close());
     };
     UserData::current->adsData.interstitialImpression = 9;
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     showOne();  // the 10th
     EXPECT_EQ(Events(), (std::vector<std::string>{"session1_fullads_10", "day1_fullads_10", "watch_ads_force_ads_d0_10"}));
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     showOne();  // the 11th: no count events
     EXPECT_TRUE(Events().empty());
     UserData::current->adsData.interstitialImpression = 16;
@@ -274,7 +274,7 @@ TEST_F(AdManagerTest, ImpressionCountsSendSessionDayAndMilestoneEvents) {
     EXPECT_EQ(Events(), (std::vector<std::string>{"watch_ads_force_ads_d0_17"}));
 
     // Rewarded: the reward event (an ad status record), then the session and day counts.
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Rewarded));
     m->ShowRewardedAd(nullptr, "x2_daily_reward", nullptr);
     ASSERT_TRUE(max().Display(SimAdFormat::Rewarded));
@@ -292,7 +292,7 @@ TEST_F(AdManagerTest, CountEventsOfLaterSessionsAndDaysStaySilent) {
     MakeAnalyticsReady();
     UserData::current->session = 3;
     UserData::current->dayActive = 2;
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     m->doneAdsInterval = true;
     ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Interstitial));
     m->ShowInterstitialAd(nullptr, nullptr, nullptr);
@@ -307,10 +307,10 @@ TEST_F(AdManagerTest, BannerImpressionsLogTheirMilestonesAndVisibilityFollowsThe
     m->SetBannerVisibility(true);  // asked before the banner exists
     Step(1.05);
     ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Banner));
-    EXPECT_TRUE(sims_.mediation->bannerShown());
+    EXPECT_TRUE(sims_->mediation->bannerShown());
     EXPECT_TRUE(maxCore().overlay().bannerVisible());
     m->SetBannerVisibility(false);
-    EXPECT_FALSE(sims_.mediation->bannerShown());
+    EXPECT_FALSE(sims_->mediation->bannerShown());
     EXPECT_FALSE(m->IsBannerVisible());
     m->SetBannerVisibility(true);
 
@@ -318,7 +318,7 @@ TEST_F(AdManagerTest, BannerImpressionsLogTheirMilestonesAndVisibilityFollowsThe
     UserData::current->adsData.bannerImpression = 16;
     std::vector<std::vector<std::string>> perImpression;
     for (int i = 0; i < 5; ++i) {  // the 17th .. 21st impressions
-        sims_.analytics->ClearRecords();
+        sims_->analytics->ClearRecords();
         ASSERT_TRUE(max().PayRevenue(SimAdFormat::Banner, 0.0003));
         std::vector<std::string> milestones;
         for (const auto& e : Events())
@@ -334,7 +334,7 @@ TEST_F(AdManagerTest, BannerImpressionsLogTheirMilestonesAndVisibilityFollowsThe
     m->SetBannerVisibility(false);
     UserData::current->adsData.removedAds = true;
     m->SetBannerVisibility(true);
-    EXPECT_FALSE(sims_.mediation->bannerShown());
+    EXPECT_FALSE(sims_->mediation->bannerShown());
 }
 
 TEST_F(AdManagerTest, ReturnFromTheBackgroundAsksForTheStartAdUnlessTheGameShowedAnAd) {
@@ -357,7 +357,7 @@ TEST_F(AdManagerTest, ReturnFromTheBackgroundAsksForTheStartAdUnlessTheGameShowe
 
     // The home button: on return a mediation interstitial is the start ad (the gate is open again).
     m->doneAdsInterval = true;
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     engine().PostAppEvent(engine::AppEvent::Pause);
     engine().PostAppEvent(engine::AppEvent::Resume);
     Frames(1);

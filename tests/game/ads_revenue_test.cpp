@@ -41,7 +41,7 @@ TEST_F(RevenueTest, ThresholdEventCarriesTheWholeAccumulatedAmountAndEmptiesTheA
     EXPECT_NEAR(RevenueStore::Get(RevenueStore::kAccumulator), 0.008, 1e-6);
     Max(0.004);
     ASSERT_EQ(Count("ad_revenue_with_threshold"), 1u);
-    auto e = *sims_.analytics->lastEvent("ad_revenue_with_threshold");
+    auto e = *sims_->analytics->lastEvent("ad_revenue_with_threshold");
     EXPECT_NEAR(DoubleParam(e, "value"), 0.012, 1e-6);
     EXPECT_EQ(Params("ad_revenue_with_threshold").front(),
               (std::pair<std::string, std::string>{"currency", "usd"}));
@@ -57,7 +57,7 @@ TEST_F(RevenueTest, ThresholdEventCarriesTheWholeAccumulatedAmountAndEmptiesTheA
     Max(0.0005);
     Max(0.0007);
     EXPECT_EQ(Count("ad_revenue_with_threshold"), 3u);
-    EXPECT_NEAR(DoubleParam(*sims_.analytics->lastEvent("ad_revenue_with_threshold"), "value"), 0.0007, 1e-7);
+    EXPECT_NEAR(DoubleParam(*sims_->analytics->lastEvent("ad_revenue_with_threshold"), "value"), 0.0007, 1e-7);
     EXPECT_NEAR(store_->GetFloat("Total_Revenue"), 0.0132, 1e-6);
 }
 
@@ -80,7 +80,7 @@ TEST_F(RevenueTest, MediationImpressionEventsAndAttributionRecord) {
     EXPECT_EQ(Params("ad_impression").at(2),
               (std::pair<std::string, std::string>{"ad_network", "Unity Ads"}));
 
-    auto records = sims_.attribution->records();
+    auto records = sims_->attribution->records();
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[0].source, "applovin_max_sdk");
     EXPECT_EQ(records[0].currency, "USD");
@@ -90,11 +90,11 @@ TEST_F(RevenueTest, MediationImpressionEventsAndAttributionRecord) {
     EXPECT_EQ(records[0].placement, "win_replay");
 
     // No record, nothing at all.
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     ads_->ImpressionSuccessEvent(nullptr);
     admobManager_->InterstitialAdOnPaidEvent(nullptr);
     EXPECT_TRUE(Events().empty());
-    EXPECT_EQ(sims_.attribution->records().size(), 6u);
+    EXPECT_EQ(sims_->attribution->records().size(), 6u);
 }
 
 TEST_F(RevenueTest, AdNetworkPaidEventsPerFormat) {
@@ -116,8 +116,8 @@ TEST_F(RevenueTest, AdNetworkPaidEventsPerFormat) {
                                             {"precision", "Precise"},
                                             {"ad_unit_name", d.adNetwork.interstitialAdUnitId}}));
     // "paid_ad_impression" carries the double amount, "rev_full_ad" the single-precision one.
-    auto paid = *sims_.analytics->lastEvent("paid_ad_impression");
-    auto full = *sims_.analytics->lastEvent("rev_full_ad");
+    auto paid = *sims_->analytics->lastEvent("paid_ad_impression");
+    auto full = *sims_->analytics->lastEvent("rev_full_ad");
     EXPECT_EQ(DoubleParam(paid, "value"), 0.001234);
     EXPECT_EQ(DoubleParam(full, "value"), static_cast<double>(1234 / 1'000'000.0f));
     EXPECT_NE(DoubleParam(full, "value"), 0.001234);
@@ -141,7 +141,7 @@ TEST_F(RevenueTest, AdNetworkPaidEventsPerFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.event);
         c.handler(*admobManager_, &w);
-        auto e = *sims_.analytics->lastEvent(c.event);
+        auto e = *sims_->analytics->lastEvent(c.event);
         EXPECT_EQ(DoubleParam(e, "value"),
                   c.singlePrecision ? static_cast<double>(4321 / 1'000'000.0f) : 0.004321);
         EXPECT_EQ(Params(c.event).at(1), (std::pair<std::string, std::string>{"ad_format", c.format}));
@@ -154,7 +154,7 @@ TEST_F(RevenueTest, AdNetworkPaidEventsPerFormat) {
     EXPECT_NEAR(store_->GetFloat("Total_Revenue"), 0.001234 + 3 * 0.004321, 1e-6);
 
     // Attribution: source and revenue only.
-    auto records = sims_.attribution->records();
+    auto records = sims_->attribution->records();
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].source, "admob_sdk");
     EXPECT_EQ(records[0].currency, "usd");
@@ -168,6 +168,6 @@ TEST_F(RevenueTest, AdNetworkPaidEventsPerFormat) {
     ASSERT_EQ(Count("ad_revenue_with_threshold"), 1u);
     EXPECT_EQ(Params("ad_revenue_with_threshold").front(),
               (std::pair<std::string, std::string>{"ad_platform", "admob"}));
-    EXPECT_NEAR(DoubleParam(*sims_.analytics->lastEvent("ad_revenue_with_threshold"), "value"), 0.024197,
+    EXPECT_NEAR(DoubleParam(*sims_->analytics->lastEvent("ad_revenue_with_threshold"), "value"), 0.024197,
                 1e-6);
 }

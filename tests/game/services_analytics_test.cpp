@@ -44,19 +44,19 @@ TEST_F(AnalyticsTest, BeforeReadinessRecordsAreDroppedForGoodAndMilestonesAreSen
 
     int readyActions = 0;
     Tracker::OnFirebaseReady().push_back([&] { ++readyActions; });
-    ASSERT_TRUE(sims_.dependencies->Answer());
+    ASSERT_TRUE(sims_->dependencies->Answer());
     ASSERT_TRUE(Tracker::IsReady());
     EXPECT_EQ(readyActions, 1);
     EXPECT_TRUE(Tracker::OnFirebaseReady().empty());
     // Nothing of the earlier time is sent now; readiness also started the one remote configuration fetch.
     EXPECT_EQ(Events(), (std::vector<std::string>{"start_level_d0_6"}));
-    EXPECT_TRUE(sims_.remoteConfig->hasPendingFetch());
+    EXPECT_TRUE(sims_->remoteConfig->hasPendingFetch());
 
     SendOneOfEach();
     EXPECT_EQ(Events(), (std::vector<std::string>{"start_level_d0_6", "level_status", "ad_status",
                                                   "click_button", "session1_fullads_1", "retry_click",
                                                   "unlock_car_cash_play", "start_level_d0_6"}));
-    auto records = sims_.analytics->records();
+    auto records = sims_->analytics->records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().kind, engine::sdk::SimulatedAnalytics::Record::Kind::UserId);
     EXPECT_EQ(records.front().name, engine().facts().deviceUniqueIdentifier);
@@ -64,15 +64,15 @@ TEST_F(AnalyticsTest, BeforeReadinessRecordsAreDroppedForGoodAndMilestonesAreSen
 }
 
 TEST_F(AnalyticsTest, FailedDependencyCheckLeavesAnalyticsOffForTheProcess) {
-    sims_.dependencies->dependencyStatus = engine::sdk::DependencyStatus::UnavailableMissing;
+    sims_->dependencies->dependencyStatus = engine::sdk::DependencyStatus::UnavailableMissing;
     engine::LogCapture log;
     engine::GameObject::Create("TrackerController")->AddComponent<TrackerController>();
     Frames(1);
-    ASSERT_TRUE(sims_.dependencies->Answer());
+    ASSERT_TRUE(sims_->dependencies->Answer());
     EXPECT_FALSE(Tracker::IsReady());
     EXPECT_TRUE(log.Contains("Could not resolve all Firebase dependencies: UnavailableMissing"));
     EXPECT_TRUE(log.Contains("google rc failed"));
-    EXPECT_EQ(sims_.remoteConfig->fetches(), 0);
+    EXPECT_EQ(sims_->remoteConfig->fetches(), 0);
     SendOneOfEach();
     EXPECT_EQ(Events(), (std::vector<std::string>{"start_level_d0_6"}));
 }
@@ -86,7 +86,7 @@ TEST_F(AnalyticsTest, ASecondModuleRemovesItself) {
     Frames(2);
     EXPECT_FALSE(secondRef);
     EXPECT_EQ(TrackerController::_instance.get(), first);
-    EXPECT_EQ(sims_.dependencies->checks(), 1);
+    EXPECT_EQ(sims_->dependencies->checks(), 1);
 }
 
 TEST_F(AnalyticsTest, RecordsBecomeEventsWithTheirParametersInOrder) {
@@ -153,7 +153,7 @@ TEST_F(AnalyticsTest, RecordsBecomeEventsWithTheirParametersInOrder) {
 
     // The user property: named by the first field, set to the second; the mode is not sent.
     AppEventTracker::PushEventProperty_Level(5, "Track");
-    auto records = sims_.analytics->records();
+    auto records = sims_->analytics->records();
     const auto& prop = records.back();
     EXPECT_EQ(prop.kind, engine::sdk::SimulatedAnalytics::Record::Kind::UserProperty);
     EXPECT_EQ(prop.name, "unlock_level");
@@ -181,7 +181,7 @@ TEST_F(AnalyticsTest, LevelMilestonesOnlyOnTheFirstActiveDay) {
               (std::vector<std::string>{"start_level_d0_6", "start_level_d0_8", "start_level_d0_15",
                                         "start_level_d0_19", "start_level_d0_25", "finish_level_d0_3",
                                         "finish_level_d0_7", "finish_level_d0_15", "finish_level_d0_21"}));
-    sims_.analytics->ClearRecords();
+    sims_->analytics->ClearRecords();
     UserData::current->dayActive = 2;
     AppEventTracker::LogLevelStartMilestone(5);
     AppEventTracker::LogLevelWinMilestone(2);

@@ -12,14 +12,14 @@ namespace {
 class RemoteConfigTest : public AdsFixture {
 protected:
     void WriteServer(const std::string& text) {
-        std::ofstream(sims_.remoteConfig->path(), std::ios::binary) << text;
+        std::ofstream(sims_->remoteConfig->path(), std::ios::binary) << text;
     }
     // The analytics module becomes ready, which starts the one fetch; the test then answers it.
     RemoteConfigControl* FetchWith(FetchOutcome outcome) {
-        sims_.remoteConfig->nextOutcome = outcome;
+        sims_->remoteConfig->nextOutcome = outcome;
         MakeAnalyticsReady();
-        EXPECT_TRUE(sims_.remoteConfig->hasPendingFetch());
-        EXPECT_TRUE(sims_.remoteConfig->CompleteFetch());
+        EXPECT_TRUE(sims_->remoteConfig->hasPendingFetch());
+        EXPECT_TRUE(sims_->remoteConfig->CompleteFetch());
         return RemoteConfigControl::Instance();
     }
     struct Values {
@@ -57,13 +57,13 @@ TEST_F(RemoteConfigTest, SuccessfulFetchAppliesParsesLogsAndCachesTheValues) {
                     "rodiru_Threshold": 0.05, "levelRateData": "4|8", "unrelated_key": true})");
     engine::LogCapture log;
     int done = 0;
-    sims_.remoteConfig->nextOutcome = FetchOutcome::Success;
+    sims_->remoteConfig->nextOutcome = FetchOutcome::Success;
     MakeAnalyticsReady();
     RemoteConfigControl::Instance()->OnFetchDone = [&] { ++done; };
     // Defaults handed to the service are the values in force when the fetch started.
-    EXPECT_EQ(sims_.remoteConfig->defaults().at("interstitialAds_Interval"), "30");
-    EXPECT_EQ(sims_.remoteConfig->defaults().at("levelRateData"), "3|10|20");
-    ASSERT_TRUE(sims_.remoteConfig->CompleteFetch());
+    EXPECT_EQ(sims_->remoteConfig->defaults().at("interstitialAds_Interval"), "30");
+    EXPECT_EQ(sims_->remoteConfig->defaults().at("levelRateData"), "3|10|20");
+    ASSERT_TRUE(sims_->remoteConfig->CompleteFetch());
 
     EXPECT_EQ(Current(), (Values{45, 3, 12, 0.05f, "4|8", {4, 8}}));
     EXPECT_TRUE(RemoteConfigControl::Instance()->isDataFetched);
@@ -78,7 +78,7 @@ TEST_F(RemoteConfigTest, SuccessfulFetchAppliesParsesLogsAndCachesTheValues) {
                              "Remote data loaded and ready (last fetch time 12/22/2026 10:00:00).",
                              "interstitialAds_Interval: 45", "rodiru_Threshold: 0.05", "levelRateData: 4|8"})
         EXPECT_TRUE(log.Contains(line)) << line;
-    EXPECT_EQ(sims_.remoteConfig->fetches(), 1);  // one fetch per process; nothing retries
+    EXPECT_EQ(sims_->remoteConfig->fetches(), 1);  // one fetch per process; nothing retries
 }
 
 TEST_F(RemoteConfigTest, FailedThrottledPendingOrCanceledFetchesLeaveTheValuesInForce) {
@@ -98,11 +98,11 @@ TEST_F(RemoteConfigTest, FailedThrottledPendingOrCanceledFetchesLeaveTheValuesIn
         RemoteConfigControl::interstitialAds_Interval = 40;  // the cached value of an earlier process
         engine::LogCapture log;
         int done = 0;
-        sims_.remoteConfig->nextOutcome = c.outcome;
+        sims_->remoteConfig->nextOutcome = c.outcome;
         RemoteConfigControl* rc = RemoteConfigControl::Instance();
         rc->OnFetchDone = [&] { ++done; };
         rc->InitializeFirebase();
-        ASSERT_TRUE(sims_.remoteConfig->CompleteFetch());
+        ASSERT_TRUE(sims_->remoteConfig->CompleteFetch());
         EXPECT_EQ(RemoteConfigControl::interstitialAds_Interval, 40);
         EXPECT_FALSE(rc->isDataFetched);
         EXPECT_EQ(done, 1);
@@ -151,9 +151,9 @@ TEST_F(RemoteConfigTest, BrokenServerValuesKeepTheCurrentOnesWithAWarningNamingT
         RemoteConfigControl::ParseRateLevelData();
         WriteServer(c.file);
         engine::LogCapture log;
-        sims_.remoteConfig->nextOutcome = FetchOutcome::Success;
+        sims_->remoteConfig->nextOutcome = FetchOutcome::Success;
         RemoteConfigControl::Instance()->InitializeFirebase();
-        ASSERT_TRUE(sims_.remoteConfig->CompleteFetch());
+        ASSERT_TRUE(sims_->remoteConfig->CompleteFetch());
         EXPECT_EQ(Current(), c.expected);
         for (const auto& w : c.warnings) EXPECT_TRUE(log.Contains(engine::LogChannel::Engine, w)) << w;
     }

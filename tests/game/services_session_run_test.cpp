@@ -22,24 +22,19 @@ class SessionRunTest : public testing_support::EngineTest {
         engine::SetWallClock(
             std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
         game::UserData::Unload();
-        auto d = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
-        EXPECT_TRUE(d.ok()) << d.error;
-        engine::sdk::Deployment::Install(d.deployment);
-        sims_ = engine::sdk::InstallSimulatedSdks(dir_.path(), /*scripted=*/false);
+        sims_.Install(dir_.path(), /*scripted=*/false);
         RemoteConfigControl::ResetToDefaults();
         AdManager::ResetStatics();
         game::AdsManagerAdmob::ResetStatics();
         game::Analytics::Tracker::OnFirebaseReady().clear();
     }
     ~SessionRunTest() override {
-        engine::sdk::Sdks::Reset();
-        sims_ = {};
-        engine::sdk::Deployment::Install(std::nullopt);
+        sims_.Reset();
         game::UserData::Unload();
         engine::SetWallClock(nullptr);
     }
     testing_support::TempDir dir_;
-    engine::sdk::SimulatedSdks sims_;
+    testing_support::SimulatedServices sims_;
 };
 
 struct Line {
@@ -50,9 +45,9 @@ struct Line {
 }  // namespace
 
 TEST_F(SessionRunTest, AnalyticsFileTellsWhatHappened) {
-    std::ofstream(sims_.remoteConfig->path())
+    std::ofstream(sims_->remoteConfig->path())
         << R"({"interstitialAds_Interval": 20, "rodiru_Threshold": 0.005})";
-    auto& maxSettings = sims_.mediation->core().settings;
+    auto& maxSettings = sims_->mediation->core().settings;
     maxSettings.revenuePerImpression = 0.003;
     maxSettings.bannerRevenuePerImpression = 0.0004;
     maxSettings.networkName = "AppLovin";
@@ -82,7 +77,7 @@ TEST_F(SessionRunTest, AnalyticsFileTellsWhatHappened) {
     AppEventTracker::PushEvent_Level(game::GameMode::Track, 1, 42.5f, false, true);
 
     // Read the file back as a person would: one JSON object per line.
-    std::ifstream in(sims_.analytics->path());
+    std::ifstream in(sims_->analytics->path());
     std::vector<Line> lines;
     std::string text;
     for (std::string raw; std::getline(in, raw);) {
@@ -156,5 +151,5 @@ TEST_F(SessionRunTest, AnalyticsFileTellsWhatHappened) {
     EXPECT_GE(paid, 3);  // interstitial, video, at least one banner refresh
     EXPECT_EQ(general, paid);
     EXPECT_GE(threshold, 1);
-    EXPECT_EQ(sims_.attribution->records().size(), static_cast<size_t>(paid));
+    EXPECT_EQ(sims_->attribution->records().size(), static_cast<size_t>(paid));
 }

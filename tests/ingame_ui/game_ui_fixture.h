@@ -44,6 +44,7 @@
 #include "sdk/sim/simulated_attribution.h"
 #include "sdk/sim/simulated_firebase.h"
 #include "sdk/sim/simulated_mediation.h"
+#include "support/simulated_services.h"
 #include "support/test_engine.h"
 
 namespace gameui_test {
@@ -58,10 +59,7 @@ protected:
         game::UserData::Unload();
         game::UserData::Load(true);
         engine::Debug::SetLogEnabled(true);
-        auto deployment = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
-        EXPECT_TRUE(deployment.ok()) << deployment.error;
-        engine::sdk::Deployment::Install(deployment.deployment);
-        sims_ = engine::sdk::InstallSimulatedSdks(dir_.path(), /*scripted=*/true);
+        sims_.Install(dir_.path(), /*scripted=*/true);
         game::RemoteConfigControl::ResetToDefaults();
         game::AdManager::ResetStatics();
         game::AdsManagerAdmob::ResetStatics();
@@ -79,16 +77,14 @@ protected:
     }
     ~GameUiTest() override {
         engine::Time::set_timeScale(1);
-        engine::sdk::Sdks::Reset();
-        sims_ = {};
-        engine::sdk::Deployment::Install(std::nullopt);
+        sims_.Reset();
         game::UserData::Unload();
         engine::SetWallClock(nullptr);
     }
 
     game::UserData& profile() { return *game::UserData::current; }
     game::LoadingManager* loading() { return loading_; }
-    engine::sdk::ScriptedAdController& max() { return sims_.mediation->script(); }
+    engine::sdk::ScriptedAdController& max() { return sims_->mediation->script(); }
 
     // Boot: the loading manager, the ad managers (SDKs initialised), analytics ready. The first interstitial
     // and rewarded loads are then pending; the interstitial gate is closed for one pacing interval.
@@ -102,8 +98,8 @@ protected:
         engine::GameObject::Create("TrackerController")->AddComponent<game::Analytics::TrackerController>();
         Frames(1);
         EXPECT_TRUE(max().CompleteInitialization());
-        EXPECT_TRUE(sims_.adNetwork->script().CompleteInitialization());
-        EXPECT_TRUE(sims_.dependencies->Answer());
+        EXPECT_TRUE(sims_->adNetwork->script().CompleteInitialization());
+        EXPECT_TRUE(sims_->dependencies->Answer());
         Frames(1);
         ASSERT_TRUE(game::Analytics::Tracker::IsReady());
     }
@@ -149,13 +145,13 @@ protected:
     // Runs frames until the pending scene load (if any) completed.
     void FinishLoad() { Frames(3); }
 
-    std::vector<std::string> Events() const { return sims_.analytics->eventNames(); }
-    size_t Count(const std::string& event) const { return sims_.analytics->eventCount(event); }
-    void ClearEvents() { sims_.analytics->ClearRecords(); }
+    std::vector<std::string> Events() const { return sims_->analytics->eventNames(); }
+    size_t Count(const std::string& event) const { return sims_->analytics->eventCount(event); }
+    void ClearEvents() { sims_->analytics->ClearRecords(); }
     // The parameters of the last event of that name as "name=value" texts (ints as "int:<n>").
     std::vector<std::string> Params(const std::string& event) const {
         std::vector<std::string> out;
-        auto r = sims_.analytics->lastEvent(event);
+        auto r = sims_->analytics->lastEvent(event);
         if (!r) return out;
         for (const auto& p : r->parameters) {
             std::string v;
@@ -169,7 +165,7 @@ protected:
     // Every parameter value of every event of that name, one text per event ("v1,v2,...").
     std::vector<std::string> AllValues(const std::string& event) const {
         std::vector<std::string> out;
-        for (const auto& r : sims_.analytics->records()) {
+        for (const auto& r : sims_->analytics->records()) {
             if (r.name != event) continue;
             std::string line;
             for (const auto& p : r.parameters) {
@@ -206,7 +202,7 @@ private:
     game::LoadingManager* loading_ = nullptr;
 
 protected:
-    engine::sdk::SimulatedSdks sims_;
+    testing_support::SimulatedServices sims_;
     game::AdManager* ads_ = nullptr;
 };
 

@@ -220,7 +220,7 @@ TEST_F(LoseFlowTest, SkipLevelOpensTheNextLevelForARewardedAd) {
         const int loads = gameLoads_;
         Lose();
         MakeRewardedReady();
-        sims_.analytics->ClearRecords();
+        sims_->analytics->ClearRecords();
         Press(ui_.loseSkipLevelButton);
         WatchRewarded();
         FinishLoad();
@@ -233,7 +233,7 @@ TEST_F(LoseFlowTest, SkipLevelOpensTheNextLevelForARewardedAd) {
         EXPECT_FALSE(loading()->isIngame);
         EXPECT_EQ(loading()->checkpointIndex, -1);
         std::vector<std::string> property;
-        for (const auto& r : sims_.analytics->records())
+        for (const auto& r : sims_->analytics->records())
             if (r.kind == engine::sdk::SimulatedAnalytics::Record::Kind::UserProperty)
                 property.push_back(r.name + "=" + r.value);
         if (c.wantProperty.empty()) {

@@ -22,6 +22,7 @@
 #include "sdk/sim/simulated_attribution.h"
 #include "sdk/sim/simulated_firebase.h"
 #include "sdk/sim/simulated_mediation.h"
+#include "support/simulated_services.h"
 #include "support/test_engine.h"
 
 namespace sdk_test {
@@ -31,16 +32,11 @@ class SdkTest : public testing_support::EngineTest {
     SdkTest() {
         engine::SetWallClock(
             std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
-        auto d = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
-        EXPECT_TRUE(d.ok()) << d.error;
-        engine::sdk::Deployment::Install(d.deployment);
-        sims_ = engine::sdk::InstallSimulatedSdks(dir_.path(), /*scripted=*/false);
+        sims_.Install(dir_.path(), /*scripted=*/false);
         mainThread_ = std::this_thread::get_id();
     }
     ~SdkTest() override {
-        engine::sdk::Sdks::Reset();
-        sims_ = {};
-        engine::sdk::Deployment::Install(std::nullopt);
+        sims_.Reset();
         engine::SetWallClock(nullptr);
     }
 
@@ -58,7 +54,7 @@ class SdkTest : public testing_support::EngineTest {
     }
 
     testing_support::TempDir dir_;
-    engine::sdk::SimulatedSdks sims_;
+    testing_support::SimulatedServices sims_;
     std::thread::id mainThread_;
 };
 

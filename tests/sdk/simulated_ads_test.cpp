@@ -14,8 +14,8 @@ namespace {
 
 class SimulatedAdsTest : public SdkTest {
   protected:
-    engine::sdk::SimulatedMediationSdk& max() { return *sims_.mediation; }
-    engine::sdk::SimulatedAdNetworkSdk& network() { return *sims_.adNetwork; }
+    engine::sdk::SimulatedMediationSdk& max() { return *sims_->mediation; }
+    engine::sdk::SimulatedAdNetworkSdk& network() { return *sims_->adNetwork; }
     const std::string& unit() const {
         return engine::sdk::Deployment::Current()->mediation.interstitialAdUnitId;
     }

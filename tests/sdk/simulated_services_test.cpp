@@ -18,16 +18,16 @@ namespace {
 class SimulatedServicesTest : public SdkTest {
   protected:
     void WriteServer(const std::string& text) {
-        std::ofstream(sims_.remoteConfig->path(), std::ios::binary) << text;
+        std::ofstream(sims_->remoteConfig->path(), std::ios::binary) << text;
     }
     // Starts a fetch and lets it answer; returns how the task ended.
     TaskStatus Fetch(double cacheExpiration = 0) {
         std::optional<TaskStatus> status;
-        sims_.remoteConfig->Fetch(cacheExpiration, [&](TaskStatus s) {
+        sims_->remoteConfig->Fetch(cacheExpiration, [&](TaskStatus s) {
             EXPECT_TRUE(engine::sdk::MainThread::IsMainThread());
             status = s;
         });
-        Step(sims_.remoteConfig->fetchLatency + 0.05);
+        Step(sims_->remoteConfig->fetchLatency + 0.05);
         EXPECT_TRUE(status.has_value());
         return status.value_or(TaskStatus::Canceled);
     }
@@ -36,7 +36,7 @@ class SimulatedServicesTest : public SdkTest {
 }  // namespace
 
 TEST_F(SimulatedServicesTest, AnalyticsLinesAreReadableFlushedAtOnceAndKeepParameterOrder) {
-    auto& a = *sims_.analytics;
+    auto& a = *sims_->analytics;
     ASSERT_EQ(a.path(), dir_.path() / "analytics.jsonl");
     Step(1.5);
     a.SetUserId("device-1");
@@ -83,8 +83,8 @@ TEST_F(SimulatedServicesTest, AttributionRecordsLeaveOutUnsetFieldsAndHideUnitId
     r.network = "AppLovin";
     r.adUnit = engine::sdk::Deployment::Current()->mediation.interstitialAdUnitId;
     r.placement = "";
-    sims_.attribution->TrackAdRevenue(r);
-    sims_.attribution->TrackAdRevenue({"admob_sdk", 0.001, "usd", {}, {}, {}});
+    sims_->attribution->TrackAdRevenue(r);
+    sims_->attribution->TrackAdRevenue({"admob_sdk", 0.001, "usd", {}, {}, {}});
     auto lines = ReadLines(dir_.path() / "attribution.jsonl");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(nlohmann::json::parse(lines[0])["ad_revenue"],
@@ -109,22 +109,22 @@ TEST_F(SimulatedServicesTest, AnUnwritableFileWarnsOnceAndDropsLines) {
 TEST_F(SimulatedServicesTest, RemoteConfigServesTheFileAsTextAndForgetsNothingOnAFailure) {
     WriteServer(R"({"interstitialAds_Interval": 45, "rodiru_Threshold": 0.05, "levelRateData": "4|8",
                     "flag": true, "big": 18446744073709551615, "list": [1], "none": null})");
-    sims_.remoteConfig->SetDefaults({{"interstitialAds_Interval", int64_t{30}},
+    sims_->remoteConfig->SetDefaults({{"interstitialAds_Interval", int64_t{30}},
                                      {"levelUnlock_vizuRivoz", int64_t{15}},
                                      {"rodiru_Threshold", 0.01}});
-    EXPECT_EQ(sims_.remoteConfig->GetValue("interstitialAds_Interval").LongValue(), 30);
+    EXPECT_EQ(sims_->remoteConfig->GetValue("interstitialAds_Interval").LongValue(), 30);
     engine::LogCapture log;
     EXPECT_EQ(Fetch(), TaskStatus::Completed);
     EXPECT_TRUE(log.Contains("\"list\" has a value of type array"));
     EXPECT_TRUE(log.Contains("\"none\" has a value of type null"));
-    auto info = sims_.remoteConfig->Info();
+    auto info = sims_->remoteConfig->Info();
     EXPECT_EQ(info.lastFetchStatus, LastFetchStatus::Success);
     EXPECT_EQ(info.fetchTime, "12/22/2026 10:00:00");
     // Fetched values count only once activated.
-    EXPECT_EQ(sims_.remoteConfig->GetValue("interstitialAds_Interval").LongValue(), 30);
-    EXPECT_TRUE(sims_.remoteConfig->Activate());
-    EXPECT_FALSE(sims_.remoteConfig->Activate());
-    auto& rc = *sims_.remoteConfig;
+    EXPECT_EQ(sims_->remoteConfig->GetValue("interstitialAds_Interval").LongValue(), 30);
+    EXPECT_TRUE(sims_->remoteConfig->Activate());
+    EXPECT_FALSE(sims_->remoteConfig->Activate());
+    auto& rc = *sims_->remoteConfig;
     EXPECT_EQ(rc.GetValue("interstitialAds_Interval").LongValue(), 45);
     EXPECT_EQ(rc.GetValue("interstitialAds_Interval").source(), engine::sdk::ConfigValue::Source::Remote);
     EXPECT_EQ(rc.GetValue("rodiru_Threshold").DoubleValue(), 0.05);
@@ -177,12 +177,12 @@ TEST_F(SimulatedServicesTest, RemoteConfigServesTheFileAsTextAndForgetsNothingOn
 
 TEST_F(SimulatedServicesTest, DependencyCheckAnswersOnTheMainThreadAfterItsLatency) {
     std::optional<engine::sdk::DependencyStatus> answer;
-    sims_.dependencies->dependencyStatus = engine::sdk::DependencyStatus::UnavailableUpdateRequired;
-    sims_.dependencies->CheckAndFixDependencies([&](engine::sdk::DependencyStatus s) {
+    sims_->dependencies->dependencyStatus = engine::sdk::DependencyStatus::UnavailableUpdateRequired;
+    sims_->dependencies->CheckAndFixDependencies([&](engine::sdk::DependencyStatus s) {
         EXPECT_TRUE(engine::sdk::MainThread::IsMainThread());
         answer = s;
     });
-    Step(sims_.dependencies->latency - 0.05);
+    Step(sims_->dependencies->latency - 0.05);
     EXPECT_FALSE(answer);
     Step(0.1);
     EXPECT_EQ(answer, engine::sdk::DependencyStatus::UnavailableUpdateRequired);

@@ -13,6 +13,7 @@
 #include "sdk/sdk_registry.h"
 #include "sdk/sim/simulated_mediation.h"
 #include "session_fixture.h"
+#include "support/simulated_services.h"
 #include "vehicle/vehicle_rules.h"
 
 namespace session_test {
@@ -153,15 +154,11 @@ TEST_F(SessionFlow, RetryRespawnsAtTheLastCheckpointWithTheShortCameraDrop) {
 class SkipWithAds : public SessionFlow {
 protected:
     SkipWithAds() {
-        auto deployment = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
-        EXPECT_TRUE(deployment.ok()) << deployment.error;
-        engine::sdk::Deployment::Install(deployment.deployment);
-        sims_ = engine::sdk::InstallSimulatedSdks(dir_.path(), /*scripted=*/false);
+        sims_.Install(dir_.path(), /*scripted=*/false);
         game::AdManager::ResetStatics();
     }
     ~SkipWithAds() override {
-        engine::sdk::Sdks::Reset();
-        engine::sdk::Deployment::Install(std::nullopt);
+        sims_.Reset();
     }
     void LoseAtCheckpoint(int index) {
         LoadLevel(game::GameMode::Track, 0);
@@ -171,7 +168,7 @@ protected:
         Step(1.5);
     }
     testing_support::TempDir dir_;
-    engine::sdk::SimulatedSdks sims_;
+    testing_support::SimulatedServices sims_;
 };
 
 TEST_F(SkipWithAds, FirstNextCheckpointSkipIsFreeTheSecondNeedsARewardedAd) {
