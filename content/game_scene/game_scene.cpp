@@ -184,11 +184,14 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
     // Interface first: the level templates and the manager refer to its objects.
     build.ui = BuildGameSceneUI();
 
-    // Level templates of both modes (a level that failed to load leaves its slot empty).
-    auto makeTemplates = [&](const std::vector<LevelDefinition>& list, const std::vector<std::string>& errs) {
+    // The level lists of both modes, one slot per level. Only the level being played gets its template: every
+    // other level is played through a scene load, which builds this scene anew, so generating their meshes and
+    // colliders here would be thrown away. A slot stays empty, too, for a level that failed to load.
+    auto makeTemplates = [&](const std::vector<LevelDefinition>& list, const std::vector<std::string>& errs,
+                             bool playedMode) {
         std::vector<engine::Ref<engine::GameObject>> out;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (!errs[i].empty()) {
+            if (!errs[i].empty() || !playedMode || i != selected) {
                 out.emplace_back();
                 continue;
             }
@@ -220,8 +223,8 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
     engine::GameObject* gmGo = engine::GameObject::Create("GameManager");
     auto* gm = gmGo->AddComponent<GameManager>();
     gm->posSpawn = spawn->transform();
-    gm->arTracks = makeTemplates(levels.track, levels.trackErrors);
-    gm->arFallTracks = makeTemplates(levels.vizuRivoz, levels.vizuRivozErrors);
+    gm->arTracks = makeTemplates(levels.track, levels.trackErrors, !vizu);
+    gm->arFallTracks = makeTemplates(levels.vizuRivoz, levels.vizuRivozErrors, vizu);
     gm->tfTrack = trackParent->transform();
     gm->goOutZoneTrack = outTrack;
     gm->goOutZoneVizuRivoz = outVizu;

@@ -4,9 +4,10 @@
 // assembles the scene from the content folder:
 //
 //   level        content/levels/catalogue.json lists the level files of each mode; every level of both modes is
-//                read and turned into a level template (level_loader.h). The selected one (the profile's
-//                `currentModeSelected` / `currentTrackSelected`, wrapped by the number of levels) also decides the
-//                spawn point and the out-of-range zones of the scene.
+//                read (a broken file is logged). The selected one (the profile's `currentModeSelected` /
+//                `currentTrackSelected`, wrapped by the number of levels) is turned into a level template
+//                (level_loader.h) and decides the spawn point and the out-of-range zones of the scene; the other
+//                slots of the level lists stay empty, since playing another level loads the scene anew.
 //   look         the track's painted textures and shared materials on every piece and the landing deck
 //                (track_textures.h)
 //   world        sun, ambient light, the four skies, physics world, the car catalogue with the game's rules at

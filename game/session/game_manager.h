@@ -36,6 +36,7 @@ public:
 
     engine::Ref<engine::Transform> posSpawn;
     std::vector<engine::Ref<engine::GameObject>> arTracks;      // level templates of Track mode, in level order
+                                                                // (the scene builder fills the played slot only)
     std::vector<engine::Ref<engine::GameObject>> arFallTracks;  // level templates of VizuRivoz mode
     engine::Ref<engine::Transform> tfTrack;
     engine::Ref<engine::GameObject> goOutZoneTrack;
