@@ -177,11 +177,10 @@ void GameRun::AfterFrame() {
 
     // Analytics events, by name.
     if (auto* a = dynamic_cast<engine::sdk::SimulatedAnalytics*>(&engine::sdk::Sdks::Analytics())) {
-        const auto records = a->records();
-        for (size_t i = s.analyticsSeen; i < records.size(); ++i)
-            if (records[i].kind == engine::sdk::SimulatedAnalytics::Record::Kind::Event)
-                s.Line("analytics " + records[i].name);
-        s.analyticsSeen = records.size();
+        const auto fresh = a->recordsFrom(s.analyticsSeen);
+        for (const auto& r : fresh)
+            if (r.kind == engine::sdk::SimulatedAnalytics::Record::Kind::Event) s.Line("analytics " + r.name);
+        s.analyticsSeen += fresh.size();
     }
     // Balances.
     if (UserData* p = UserData::current) {

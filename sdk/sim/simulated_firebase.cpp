@@ -177,6 +177,12 @@ std::vector<SimulatedAnalytics::Record> SimulatedAnalytics::records() const {
     return records_;
 }
 
+std::vector<SimulatedAnalytics::Record> SimulatedAnalytics::recordsFrom(size_t first) const {
+    std::lock_guard lock(mutex_);
+    if (first >= records_.size()) return {};
+    return {records_.begin() + static_cast<std::ptrdiff_t>(first), records_.end()};
+}
+
 std::vector<std::string> SimulatedAnalytics::eventNames() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;

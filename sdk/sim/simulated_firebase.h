@@ -73,6 +73,8 @@ public:
     void SetUserProperty(const std::string& name, const std::string& value) override;
 
     std::vector<Record> records() const;
+    // The records from index `first` on (a reader that follows the log each frame copies only what is new).
+    std::vector<Record> recordsFrom(size_t first) const;
     // Names of the events logged, in order.
     std::vector<std::string> eventNames() const;
     // The last event of that name, if any.
