@@ -121,6 +121,16 @@ void ObjectConstraint::UpdateIK(float w) {
 
 }  // namespace IK
 
+void DriverIKRig::Solve() {
+    if (!proxy) return;
+    const float w = proxy->weight;
+    if (hips) hips->UpdateIK(w * proxy->weightDriveHips);
+    if (doorSpine) doorSpine->UpdateIK(w * proxy->weightDoorSpine);
+    if (leftArm) leftArm->UpdateIK(w * proxy->weightDriveLeftArm);
+    if (rightArm) rightArm->UpdateIK(w * proxy->weightDriveRightArm);
+    if (doorLeftArm) doorLeftArm->UpdateIK(w * proxy->weightDoorLeftArm);
+}
+
 void ObjectAligner::OnValidate() {
     if (!apply) return;
     engine::Transform* t = transform();

@@ -7,6 +7,7 @@
 //   IK::ObjectConstraint     pulls a bone's position (blended, clamped) and rotation (spherical blend, not clamped:
 //                            a weight above 1 turns past the target) toward a target.
 //   IKDriverAnimateProxy     the per-body-part weights the driver's animation clips animate.
+//   DriverIKRig              runs the constraints every frame with the proxy's weights (see below).
 //   AnimationEventReceiver   turns the clips' timed events into callbacks (each runs only when set).
 //   ObjectAligner            authoring aid: stands the children in a row, child i at position + rotation x
 //                            (padding x i).
@@ -87,6 +88,27 @@ public:
     float weightDriveRightArm = 0;
     float weightDoorSpine = 0;
     float weightDoorLeftArm = 0;
+};
+
+// Runs the driver's constraints once per frame, after everything else has moved (LateUpdate, late in the order),
+// each with the overall weight x its body part's weight from the proxy: the hips first (they carry the body),
+// then the door spine, then the arms (driving and door). Empty slots are skipped; without a proxy nothing runs.
+class DriverIKRig : public engine::Component {
+    STL_COMPONENT(DriverIKRig)
+public:
+    static constexpr int kExecutionOrder = 1000;
+
+    engine::Ref<IKDriverAnimateProxy> proxy;
+    engine::Ref<IK::ObjectConstraint> hips;
+    engine::Ref<IK::ObjectConstraint> doorSpine;
+    engine::Ref<IK::TwoBoneIKConstraint> leftArm;
+    engine::Ref<IK::TwoBoneIKConstraint> rightArm;
+    engine::Ref<IK::TwoBoneIKConstraint> doorLeftArm;
+
+    int ExecutionOrder() const override { return kExecutionOrder; }
+    void LateUpdate() override { Solve(); }
+    // One pass of every constraint with the proxy's current weights.
+    void Solve();
 };
 
 class AnimationEventReceiver : public engine::Component {

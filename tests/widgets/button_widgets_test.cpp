@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/tween/ease.h"
+#include "engine/ui/button.h"
 #include "game/ui/button_effects.h"
 #include "game/ui/screen_widgets.h"
 #include "widgets_fixture.h"
@@ -26,6 +27,8 @@ float ScaleX(const Component* c) { return c->transform()->localScale().x; }
 
 TEST_F(ButtonWidgets, PressShrinksReleaseGrowsBackInTheFractionStillToGo) {
     RectTransform* button = Widget("Play", {0, 0}, {300, 120});
+    int clicks = 0;
+    button->gameObject()->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
     auto* anim = button->gameObject()->AddComponent<ButtonScaleAnimation>();
     anim->targetScale = {0.8f, 0.7f};
     anim->normalScale = {1.0f, 1.0f};
@@ -42,6 +45,7 @@ TEST_F(ButtonWidgets, PressShrinksReleaseGrowsBackInTheFractionStillToGo) {
     EXPECT_NEAR(anim->tween.Duration(false), 0.2f, 1e-6);
     Step(0.25);
     EXPECT_NEAR(ScaleX(anim), 1.0f, 1e-5);
+    EXPECT_EQ(clicks, 1);  // the button on the same widget still clicks
 
     // Released part-way: the way back takes the fraction of scaleDuration that the press had moved.
     Touch(TouchPhase::Began, Screen(0, 0));

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "game/driver/driver_ik.h"
+#include "game/ui/screen_widgets.h"
 #include "support/test_engine.h"
 
 using namespace engine;
@@ -247,4 +248,36 @@ TEST(IKMath, AlignerStandsItsChildrenInARowAlongPadding) {
     aligner->padding = Vector3(0, 1, 0);
     aligner->OnValidate();
     EXPECT_LT(Vector3::Distance(row->transform()->GetChild(2)->position(), Vector3(5, 2, 3)), 1e-4f);
+}
+
+TEST_F(ArmRig, TheRigKeepsTheHandOnATurningWheelEveryFrameWithTheProxyWeights) {
+    Build(Vector3(0, 1, 0));
+    // A steering wheel 0.4 m ahead of the shoulder, turning; the grip sits on its rim.
+    GameObject* wheel = GameObject::Create("Steering wheel");
+    wheel->transform()->set_position(Vector3(0.35f, 0.9f, 0.1f));
+    auto* spin = wheel->AddComponent<AutoRound>();
+    spin->isRound = true;
+    spin->speed = 120;
+    spin->velocity = Vector3(0, 0, 1);
+    target->SetParent(wheel->transform(), false);
+    target->set_localPosition(Vector3(0.15f, 0, 0));
+
+    GameObject* driver = GameObject::Create("Driver");
+    auto* proxy = driver->AddComponent<IKDriverAnimateProxy>();
+    auto* rig = driver->AddComponent<DriverIKRig>();
+    rig->proxy = proxy;
+    rig->rightArm = ik;
+    proxy->weightDriveRightArm = 1;
+    for (int frame = 0; frame < 90; ++frame) {
+        Frames(1);
+        ASSERT_LT(Vector3::Distance(tip->position(), target->position()), 1e-3f) << "frame " << frame;
+    }
+    ExpectLengthsKept();
+
+    // The clip lets go of the wheel: the arm stays where it is while the wheel turns on.
+    proxy->weightDriveRightArm = 0;
+    const Vector3 held = tip->position();
+    Frames(10);
+    EXPECT_EQ(tip->position(), held);
+    EXPECT_GT(Vector3::Distance(held, target->position()), 0.01f);
 }
