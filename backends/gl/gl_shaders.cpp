@@ -222,8 +222,8 @@ void main() {
 // (coverage in the red channel), 2 picture in grey, 3 picture x colour with a band of light ("UI/LightSweep":
 // u_sweep = (_Brightness, _CosAngle, _SinAngle), u_sweepST = _LightTilingOffset). The band: the picture's
 // point (its texture coordinate, 0..1 over a whole picture) turned about its centre by the angle, scaled by
-// ST.xy and moved by ST.zw, lights the stripe 0 < x < 1, strongest at x = 0.5; the light is added where the
-// picture is opaque.
+// ST.xy and moved by ST.zw, lights the stripe 0 < x < 1 (strongest at x = 0.5) over 0 <= y <= 1 (fading just
+// beyond); the light is added where the picture is opaque.
 
 const char* const kUIFragment = R"(
 in vec2 v_uv;
@@ -241,6 +241,7 @@ void main() {
         vec2 turned = vec2(p.x * u_sweep.y - p.y * u_sweep.z, p.x * u_sweep.z + p.y * u_sweep.y) + 0.5;
         vec2 l = turned * u_sweepST.xy + u_sweepST.zw;
         float band = smoothstep(0.0, 1.0, clamp(1.0 - abs(l.x * 2.0 - 1.0), 0.0, 1.0));
+        band *= clamp(min(l.y, 1.0 - l.y) / 0.15 + 1.0, 0.0, 1.0);  // full for 0 <= y <= 1, fading outside
         o_color = vec4(min(c.rgb + vec3(band * u_sweep.x), vec3(1.0)), c.a);
         return;
     }

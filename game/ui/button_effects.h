@@ -10,10 +10,11 @@
 //                         the same sweep. How the picture reads them: the point (u, v) of the picture (0..1) is
 //                         turned by `angle` about the centre, then scaled by (scaleX, scaleY) and moved by the
 //                         offset; the light is a soft band over the stripe 0 < x < 1 of that point, strongest at
-//                         x = 0.5, times the brightness. An offset of +1 puts the band just left of the picture,
-//                         -1 just right of it, so a sweep from left to right runs from startOffset.x = 1 to
-//                         endOffset.x = -1; scaleX 3 makes the band a third of the picture wide. The band is
-//                         endless along its length, so scaleY only matters for a tilted band.
+//                         x = 0.5, where 0 <= y <= 1 (fading just beyond), times the brightness. scaleX s makes
+//                         the band 1/s of the picture wide; an offset of +1 puts it just left of the picture and
+//                         -s just right of it, so a sweep from left to right runs from startOffset.x = 1 to
+//                         endOffset.x = -s (1 to -3 for a band a third of the picture wide). scaleY and the
+//                         offset's y do the same up and down: the band's height and where it stands.
 //   FXButton              a shine strip: the widget's first child runs from x = -border to +border in `time`
 //                         seconds with `ease`, over and over, from the moment the widget starts.
 //   ToggleButton          a two-state picture (the shop's tabs): SetSelected shows `selectedSprite` or

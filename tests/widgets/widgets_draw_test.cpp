@@ -121,6 +121,19 @@ TEST_F(WidgetsDrawTest, ButtonLightSweepShowsABandWhereTheMaterialPutsIt) {
     fx->angle = 25;
     Step(0.2);
     Shoot("light_sweep_tilted");
+
+    // Held still at the middle with scaleY 2: the band lights only the lower half of the button.
+    fx->set_enabled(false);
+    fx->angle = 0;
+    fx->scaleY = 2;
+    fx->startOffset = {1, 0};
+    fx->endOffset = {-3, 0};
+    fx->ApplySweep(0.5f);  // offset -1: the band's middle at u = 0.5
+    const Picture half = Shoot("light_sweep_lower_half");
+    const int cx = left + 160;
+    const Color32 low = half.At(cx, y - 110 / 2 + 10), high = half.At(cx, y + 110 / 2 - 10);
+    EXPECT_GT(Luma(low), Luma(high) + 60) << Str(low) << " vs " << Str(high);
+    EXPECT_NEAR(Luma(high), base, 4) << Str(high);
 }
 
 TEST_F(WidgetsDrawTest, ColorPickerDrawsItsGradientAndRainbow) {
