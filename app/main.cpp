@@ -131,16 +131,18 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     std::string size = "1280x720", modeName = "Track", level = "1", frames, quality = "2";
     bool version = false;
     auto* dataDir = cli.add_option("--data-dir", o.dataDir,
-                                   "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
+                                   "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)")
+                       ->type_name("DIR");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run the same loop without a window");
-    cli.add_option("--frames", frames, "Stop after this many frames");
-    auto* screenshot = cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file");
+    cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
+    auto* screenshot =
+        cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file")->type_name("FILE");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
-    cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720");
-    cli.add_option("--quality", quality, "Graphics quality level 0, 1 or 2")->default_str("2");
-    cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track");
-    cli.add_option("--level", level, "Level to play, counted from 1")->default_str("1");
+    cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
+    cli.add_option("--quality", quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
+    cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
+    cli.add_option("--level", level, "Level to play, counted from 1")->default_str("1")->type_name("N");
     cli.add_flag("--autoplay", o.autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
     cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
     try {

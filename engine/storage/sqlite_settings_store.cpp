@@ -87,7 +87,8 @@ fs::path MoveAside(const fs::path& file, std::string& error) {
         const fs::path from = file.string() + suffix;
         if (!fs::exists(from, ec)) continue;
         fs::rename(from, aside.string() + suffix, ec);
-        if (ec) Log::Warn("settings: {} could not be moved aside ({}); it is left in place", from.string(), ec.message());
+        if (ec)
+            Log::Warn("settings: {} could not be moved aside ({}); it is left in place", from.string(), ec.message());
     }
     return aside;
 }
@@ -304,7 +305,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::OpenConnection(const fs::pa
     if (failure) {
         if (damage && IsDamage(failure.rc)) *damage = failure.text;
         result.error = "settings file " + name + " " + failure.text;
-        if ((failure.rc & 0xff) == SQLITE_FULL) result.error += " (disk full: no room left in folder " + FolderOf(file) + ")";
+        if ((failure.rc & 0xff) == SQLITE_FULL)
+            result.error += " (disk full: no room left in folder " + FolderOf(file) + ")";
         return result;
     }
     result.store = std::move(store);
@@ -362,7 +364,8 @@ SqliteSettingsStore::OpenResult SqliteSettingsStore::Open(const fs::path& folder
         std::string error;
         const fs::path aside = MoveAside(backupFile, error);
         Log::Warn("settings: the backup {} {}; {}", backupFile.string(), backupFailure.text,
-                  aside.empty() ? "it cannot be moved aside (" + error + ")" : "it was kept as " + aside.filename().string());
+                  aside.empty() ? "it cannot be moved aside (" + error + ")"
+                                : "it was kept as " + aside.filename().string());
         if (!aside.empty()) backup = Connection::Open(backupFile, /*wal=*/false, backupFailure);
     }
     if (!backup) {

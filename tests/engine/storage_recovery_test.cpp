@@ -37,7 +37,8 @@ void WriteProfile(const fs::path& folder) {
     auto opened = SqliteSettingsStore::Open(folder);
     ASSERT_TRUE(opened.store) << opened.error;
     opened.store->SetString("user_data", R"({"name":"","cash":4200,"numTrackUnlocked":7})");
-    for (int i = 0; i < 200; ++i) opened.store->SetString("filler_" + std::to_string(i), std::string(120, 'a' + i % 26));
+    for (int i = 0; i < 200; ++i)
+        opened.store->SetString("filler_" + std::to_string(i), std::string(120, static_cast<char>('a' + i % 26)));
     ASSERT_TRUE(opened.store->Save());
 }
 

@@ -130,7 +130,8 @@ RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::p
 }
 
 // Waits until `text` shows in a running game's output (false when it ended or did not show it in time).
-bool WaitForOutput(const Started& game, const std::string& text, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+bool WaitForOutput(const Started& game, const std::string& text,
+                   std::chrono::seconds timeout = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (ReadAll(game.outFile).find(text) != std::string::npos) return true;
@@ -243,8 +244,10 @@ TEST_F(BinaryTest, BadOptionsAreNamedWithWhatWasExpected) {
         {{"--headless", "--level", "-1"}, "--level -1: expected a level number from 1 to 20 for Track"},
         {{"--headless", "--level", "x"}, "--level x: expected a level number from 1 to 20 for Track"},
         {{"--headless", "--level", "99999999999999999999"}, "expected a level number from 1 to 20"},
-        {{"--headless", "--mode", "VizuRivoz", "--level", "5"}, "--level 5: expected a level number from 1 to 4 for VizuRivoz"},
-        {{"--level", "--headless"}, "--level needs a value (a level number from 1 to 20 for Track), but the next word is the option --headless"},
+        {{"--headless", "--mode", "VizuRivoz", "--level", "5"},
+         "--level 5: expected a level number from 1 to 4 for VizuRivoz"},
+        {{"--level", "--headless"},
+         "--level needs a value (a level number from 1 to 20 for Track), but the next word is the option --headless"},
         {{"--headless", "--level"}, "--level"},
         {{"--headless", "--level", "99"}, "--level 99"},
         {{"--headless", "--frobnicate"}, "--frobnicate"},
@@ -403,6 +406,38 @@ TEST_F(BinaryTest, ADamagedStoreIsSetAsideAndTheProfileRestored) {
     for (const auto& e : std::filesystem::directory_iterator(data()))
         kept = kept || e.path().filename().string().rfind("settings.db.damaged-", 0) == 0;
     EXPECT_TRUE(kept);
+}
+
+// A real full disk: the data folder is a 2 MB memory file system (in a mount namespace of its own, where the
+// machine allows one), filled up while the game runs. The game plays on, says "disk full" naming the folder,
+// retries at quit, names what was not saved and exits normally.
+TEST_F(BinaryTest, AFullDiskIsNamedAndTheGameKeepsRunning) {
+    const std::filesystem::path script = dir_.path() / "full_disk.sh";
+    std::ofstream(script) << R"(B=$1; D=$2; O=$3
+mkdir -p "$D"
+mount -t tmpfs -o size=2m tmpfs "$D" || { echo "cannot mount" > "$O/skip"; exit 0; }
+"$B" --data-dir "$D" --headless --frames 3 > "$O/first.txt" 2>&1
+"$B" --data-dir "$D" --headless --frames 100000000 > "$O/full.txt" 2>&1 &
+pid=$!
+for i in $(seq 1 1500); do grep -q "profile:" "$O/full.txt" && break; sleep 0.02; done
+dd if=/dev/zero of="$D/filler" bs=4k 2>/dev/null
+sleep 0.2
+kill -0 $pid && echo "running" > "$O/running"
+kill -TERM $pid
+wait $pid
+echo $? > "$O/status"
+)";
+    const std::string command = "unshare -rm sh " + script.string() + " " + GameBinary().string() + " " + data() +
+                                " " + dir_.path().string() + " > " + (dir_.path() / "unshare.txt").string() + " 2>&1";
+    if (std::system(command.c_str()) != 0 || std::filesystem::exists(dir_.path() / "skip"))
+        GTEST_SKIP() << "no private tmpfs here: " << ReadAll(dir_.path() / "unshare.txt");
+    const std::string full = ReadAll(dir_.path() / "full.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "running")) << full;
+    EXPECT_EQ(ReadAll(dir_.path() / "status"), "0\n") << full;
+    EXPECT_NE(full.find("disk full: no room left in folder " + data()), std::string::npos) << full;
+    EXPECT_NE(full.find("toast: Progress not saved: disk full"), std::string::npos) << full;
+    EXPECT_NE(full.find("NOT SAVED: settings.db could not be written after 4 attempts (disk full"), std::string::npos)
+        << full;
 }
 
 }  // namespace
