@@ -124,25 +124,33 @@ int UsageError(const std::string& option, const std::string& value, const std::s
     return kExitUsage;
 }
 
+// The values as typed. Every one is read as text and checked by CheckValues, so each wrong one is named with
+// what was expected.
+struct TypedValues {
+    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
+    bool dataDirGiven = false, screenshotGiven = false, framesGiven = false;
+};
+
+std::optional<int> CheckValues(const TypedValues& t, Options& o);
+
 // Reads the command line into `o`. Returns an exit status when the run ends here (help, version, a usage error).
 std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     CLI::App cli{"Stuntline: a stunt-driving game"};
-    // Every value is read as text and checked here, so each wrong one is named with what was expected.
-    std::string size = "1280x720", modeName = "Track", level = "1", frames, quality = "2";
+    TypedValues t;
     bool version = false;
     auto* dataDir = cli.add_option("--data-dir", o.dataDir,
                                    "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)")
                        ->type_name("DIR");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run the same loop without a window");
-    cli.add_option("--frames", frames, "Stop after this many frames")->type_name("N");
+    auto* frames = cli.add_option("--frames", t.frames, "Stop after this many frames")->type_name("N");
     auto* screenshot =
         cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file")->type_name("FILE");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
-    cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
-    cli.add_option("--quality", quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
-    cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
-    cli.add_option("--level", level, "Level to play, counted from 1")->default_str("1")->type_name("N");
+    cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
+    cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
+    cli.add_option("--mode", t.mode, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
+    cli.add_option("--level", t.level, "Level to play, counted from 1")->default_str("1")->type_name("N");
     cli.add_flag("--autoplay", o.autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
     cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
     try {
@@ -157,30 +165,37 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         std::printf("stuntline %s\n", STL_VERSION);
         return kExitOk;
     }
-    if (dataDir->count() > 0 && o.dataDir.empty()) return UsageError("--data-dir", "", "a folder name");
+    t.dataDirGiven = dataDir->count() > 0;
+    t.screenshotGiven = screenshot->count() > 0;
+    t.framesGiven = frames->count() > 0;
+    return CheckValues(t, o);
+}
+
+std::optional<int> CheckValues(const TypedValues& t, Options& o) {
+    if (t.dataDirGiven && o.dataDir.empty()) return UsageError("--data-dir", "", "a folder name");
     if (o.dataDir.rfind("--", 0) == 0) return UsageError("--data-dir", o.dataDir, "a folder name");
-    if (screenshot->count() > 0 && o.screenshot.empty()) return UsageError("--screenshot", "", "a PNG file name");
+    if (t.screenshotGiven && o.screenshot.empty()) return UsageError("--screenshot", "", "a PNG file name");
     if (o.screenshot.rfind("--", 0) == 0) return UsageError("--screenshot", o.screenshot, "a PNG file name");
-    if (!game::ParseGameMode(modeName, o.mode)) return UsageError("--mode", modeName, "Track or VizuRivoz");
+    if (!game::ParseGameMode(t.mode, o.mode)) return UsageError("--mode", t.mode, "Track or VizuRivoz");
     const int levels = o.mode == game::GameMode::VizuRivoz ? game::Constants::MAX_LEVEL_FALL_BREAK
                                                            : game::Constants::MAX_LEVEL_TRACK;
-    if (auto n = WholeNumber(level, 1, levels))
+    if (auto n = WholeNumber(t.level, 1, levels))
         o.level = *n;
     else
-        return UsageError("--level", level,
+        return UsageError("--level", t.level,
                           "a level number from 1 to " + std::to_string(levels) + " for " + game::ToString(o.mode));
-    if (!frames.empty() || cli.count("--frames") > 0) {
-        if (auto n = WholeNumber(frames, 1, INT_MAX))
+    if (t.framesGiven) {
+        if (auto n = WholeNumber(t.frames, 1, INT_MAX))
             o.frames = *n;
         else
-            return UsageError("--frames", frames, "a number of frames, 1 or more");
+            return UsageError("--frames", t.frames, "a number of frames, 1 or more");
     }
-    if (auto n = WholeNumber(quality, 0, 2))
+    if (auto n = WholeNumber(t.quality, 0, 2))
         o.quality = *n;
     else
-        return UsageError("--quality", quality, "a graphics quality level 0, 1 or 2");
-    if (!ParseSize(size, o.width, o.height))
-        return UsageError("--size", size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
+        return UsageError("--quality", t.quality, "a graphics quality level 0, 1 or 2");
+    if (!ParseSize(t.size, o.width, o.height))
+        return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
     if (!o.screenshot.empty()) {
         std::filesystem::path parent = std::filesystem::path(o.screenshot).parent_path();
         std::error_code ec;
@@ -289,6 +304,9 @@ struct Game {
     std::unique_ptr<game::GameRun> run;      // null for the demo
 };
 
+std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine& eng, Game& g);
+std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engine::Engine& eng, Game& g);
+
 // Facts, the store, deployment settings, renderer, audio, the profile keeper, and the scene that is played.
 std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display& d, engine::Engine& eng, Game& g) {
     eng.facts().version = STL_VERSION;
@@ -306,7 +324,12 @@ std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display&
     }
     engine::QualitySettings::SetQualityLevel(o.quality);
     eng.SetPlatform(std::make_unique<engine::SdlPlatform>(d.window.get()));
+    if (auto failed = StartSubsystems(o, d, eng, g)) return failed;
+    return StartPlay(o, profile, eng, g);
+}
 
+// The renderer (when there is a window) and the audio (when there is a player).
+std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine& eng, Game& g) {
     if (d.window) {
         try {
             engine::GlRenderer::Options ro;
@@ -321,7 +344,11 @@ std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display&
         }
     }
     if (!o.headless) eng.EmplaceSubsystem<engine::SdlAudio>();
+    return std::nullopt;
+}
 
+// The profile keeper, what was repaired on the way in, and the scene that is played.
+std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engine::Engine& eng, Game& g) {
     // The profile keeper lives for the whole run, so it saves when the application pauses or quits.
     {
         engine::ConstructionBatch batch;
