@@ -5,6 +5,8 @@
 // one engine frame, drawing, buffer swap, frame-rate cap) until the window is closed. It plays one level of the
 // game scene; until the home screen exists, going home from a level starts the selected level again.
 //
+//   --content-dir DIR the game's content (default: found beside the binary, see backends/common/desktop_platform.h)
+//   --data-dir DIR    the profile and logs (default: $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline, ~/.local/share/stuntline)
 //   --mode NAME       Track or VizuRivoz (default Track)
 //   --level N         the level to play, counted from 1 (default 1)
 //   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/desktop_platform.h"
 #include "backends/common/system_clock.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/frame_pacer.h"
@@ -42,7 +45,6 @@
 #include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/texture.h"
-#include "engine/storage/data_dir.h"
 #include "engine/storage/settings_store.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
@@ -51,9 +53,6 @@
 
 #ifndef STL_VERSION
 #define STL_VERSION "0.0.0"
-#endif
-#ifndef STL_SOURCE_DIR
-#define STL_SOURCE_DIR "."
 #endif
 
 namespace {
@@ -96,11 +95,13 @@ double Percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"Stuntline: a stunt-driving game"};
-    std::string dataDir, screenshot, size = "1280x720";
+    std::string dataDir, contentDir, screenshot, size = "1280x720";
     std::string modeName = "Track";
     bool version = false, headless = false, stats = false, autoplay = false, demo = false;
     int frames = 0, quality = 2, level = 1;
     cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
+    cli.add_option("--content-dir", contentDir,
+                   "Folder with the game's content (default: found beside the binary; or $STUNTLINE_CONTENT_DIR)");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", headless, "Run the same loop without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
@@ -142,8 +143,14 @@ int main(int argc, char** argv) {
     }
 
     engine::InstallSystemWallClock();
-    if (!dataDir.empty()) engine::SetDataDirOverride(dataDir);
-    auto dir = engine::DataDir();
+    // Files, folders and the environment go through the platform from here on.
+    auto platform = std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{contentDir, dataDir, {}});
+    engine::InstallPlatformIO(platform);
+    if (platform->contentRoot().empty()) {
+        std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
+        return 1;
+    }
+    auto dir = platform->DataDir();
     if (!dir.ok()) {
         std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
         return 1;
@@ -194,8 +201,7 @@ int main(int argc, char** argv) {
     if (window) window->UpdateFacts(eng.facts());
     {
         // SDK key, ad unit ids, package id and version. A broken file stops here, naming the file and the field.
-        auto deployment = engine::sdk::InstallDeploymentFile(std::filesystem::path(STL_SOURCE_DIR) / "config" /
-                                                             "deployment.json");
+        auto deployment = engine::sdk::InstallDeploymentFile(platform->configDir() / "deployment.json");
         if (!deployment.ok()) {
             std::fprintf(stderr, "stuntline: %s\n", deployment.error.c_str());
             return 1;
@@ -208,7 +214,6 @@ int main(int argc, char** argv) {
     if (window) {
         try {
             engine::GlRenderer::Options ro;
-            ro.fontDirs = {std::string(STL_SOURCE_DIR) + "/content/fonts"};
             renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
             engine::Log::Info("renderer: {}", renderer->context().Describe());
             // Without a window only the last picture is wanted (for --screenshot).
@@ -245,7 +250,7 @@ int main(int argc, char** argv) {
         ro.mode = mode;
         ro.level = level;
         ro.autoplay = autoplay;
-        ro.contentDir = std::string(STL_SOURCE_DIR) + "/content";
+        ro.contentDir = platform->contentRoot().string();
         run = std::make_unique<game::GameRun>(ro, stdout);
         if (!run->Start()) {
             std::fprintf(stderr, "stuntline: %s\n", run->error().c_str());
