@@ -197,7 +197,8 @@ const Json& JsonReader::Object(const Json& obj, std::string_view path, std::stri
 std::string JsonReader::Describe(Range r) {
     const bool noMax = r.max >= std::numeric_limits<float>::max();
     if (noMax) return fmt::format("a number {} {}", r.minOpen ? "above" : "of at least", Num(r.min));
-    return fmt::format("a number {} {} to {}", r.minOpen ? "above" : "from", Num(r.min), Num(r.max));
+    if (r.minOpen) return fmt::format("a number above {} and at most {}", Num(r.min), Num(r.max));
+    return fmt::format("a number from {} to {}", Num(r.min), Num(r.max));
 }
 
 float JsonReader::Number(const Json& v, std::string_view path, Range r, float fallback) {
