@@ -70,17 +70,20 @@ void DesktopPlatform::FindContent(const DesktopPlatformOptions& options) {
         if (IsDir(installed / "content")) {
             tree = installed;
         } else {
+            // The binary's folder and up to two above it (tests and tools live in subfolders of the build).
             fs::path dir = exeDir;
-            for (int up = 0; up < 3 && tree.empty(); ++up, dir = dir.parent_path()) {
+            for (int up = 0; up < 3 && tree.empty(); ++up) {
                 const fs::path marker = dir / kBuildTreeMarker;
                 looked.push_back(marker.string());
                 std::ifstream in(marker);
                 std::string rel;
-                if (!in || !std::getline(in, rel)) continue;
-                while (!rel.empty() && (rel.back() == '\r' || rel.back() == ' ')) rel.pop_back();
-                const fs::path root = fs::weakly_canonical(dir / rel, ec);
-                if (!ec && IsDir(root / "content")) tree = root;
+                if (in && std::getline(in, rel)) {
+                    while (!rel.empty() && (rel.back() == '\r' || rel.back() == ' ')) rel.pop_back();
+                    const fs::path root = fs::weakly_canonical(dir / rel, ec);
+                    if (!ec && IsDir(root / "content")) tree = root;
+                }
                 if (dir == dir.parent_path()) break;
+                dir = dir.parent_path();
             }
         }
     }

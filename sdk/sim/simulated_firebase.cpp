@@ -229,7 +229,7 @@ std::optional<std::map<std::string, std::string>> ReadServer(const std::filesyst
     auto served = LoadJsonFile<Values>(file.string(), [](JsonReader& r, const Json& root) {
         Values values;
         if (!root.is_object()) {
-            r.Fail("", fmt::format("expected one JSON object of key -> value (found {})", root.type_name()));
+            r.FailFile(fmt::format("must hold one JSON object of key -> value (found {})", root.type_name()));
             return values;
         }
         for (auto it = root.begin(); it != root.end(); ++it) {

@@ -8,7 +8,7 @@ build="$1"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 # Nothing may point the game at the source checkout.
-unset STUNTLINE_CONTENT_DIR STL_SOURCE_DIR STL_FONT_DIR || true
+unset STUNTLINE_CONTENT_DIR STL_FONT_DIR || true
 
 cmake --install "$build" --prefix "$tmp/prefix" --strip >"$tmp/install.log"
 for f in bin/stuntline share/stuntline/content/levels/catalogue.json share/stuntline/content/cars/catalogue.json \
