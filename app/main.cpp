@@ -5,8 +5,10 @@
 // one engine frame, drawing, buffer swap, frame-rate cap) until the window is closed. It plays one level of the
 // game scene; until the home screen exists, going home from a level starts the selected level again.
 //
-//   --content-dir DIR the game's content (default: found beside the binary, see backends/common/desktop_platform.h)
-//   --data-dir DIR    the profile and logs (default: $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline, ~/.local/share/stuntline)
+//   --content-dir DIR the game's content (default: $STUNTLINE_CONTENT_DIR, else found beside the binary; see
+//                     backends/common/desktop_platform.h)
+//   --data-dir DIR    the profile and logs (default: $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline, then
+//                     ~/.local/share/stuntline)
 //   --mode NAME       Track or VizuRivoz (default Track)
 //   --level N         the level to play, counted from 1 (default 1)
 //   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
     int frames = 0, quality = 2, level = 1;
     cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
     cli.add_option("--content-dir", contentDir,
-                   "Folder with the game's content (default: found beside the binary; or $STUNTLINE_CONTENT_DIR)");
+                   "Folder with the game's content (default: $STUNTLINE_CONTENT_DIR, else beside the binary)");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", headless, "Run the same loop without a window");
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
@@ -144,7 +146,8 @@ int main(int argc, char** argv) {
 
     engine::InstallSystemWallClock();
     // Files, folders and the environment go through the platform from here on.
-    auto platform = std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{contentDir, dataDir, {}});
+    auto platform =
+        std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{contentDir, dataDir, {}});
     engine::InstallPlatformIO(platform);
     if (platform->contentRoot().empty()) {
         std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());

@@ -31,7 +31,7 @@ std::string WriteFailure(int err) {
 }
 
 class DesktopAppendFile : public AppendFile {
-public:
+  public:
     DesktopAppendFile(fs::path path, std::FILE* f) : path_(std::move(path)), file_(f) {}
     ~DesktopAppendFile() override { std::fclose(file_); }
     std::string Append(std::string_view bytes) override {
@@ -40,7 +40,7 @@ public:
         return {};
     }
 
-private:
+  private:
     fs::path path_;
     std::FILE* file_;
 };
@@ -130,9 +130,11 @@ std::vector<fs::path> DesktopPlatform::fontDirs() const {
 }
 
 LoadResult<std::string> DesktopPlatform::ReadFile(const fs::path& path) const {
-    if (IsDir(path)) return LoadResult<std::string>::Fail(path.string() + ": cannot be read (it is a folder)");
+    if (IsDir(path))
+        return LoadResult<std::string>::Fail(path.string() + ": cannot be read (it is a folder)");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadResult<std::string>::Fail(path.string() + ": cannot be read (missing or not accessible)");
+    if (!in)
+        return LoadResult<std::string>::Fail(path.string() + ": cannot be read (missing or not accessible)");
     std::ostringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return LoadResult<std::string>::Fail(path.string() + ": cannot be read (read error)");
@@ -185,7 +187,8 @@ std::unique_ptr<AppendFile> DesktopPlatform::OpenForAppend(const fs::path& path,
 DataDirResult DesktopPlatform::ResolveDataDir() const {
     if (!dataDirOption_.empty()) return {dataDirOption_, {}};
     if (auto dir = Env("STUNTLINE_DATA_DIR")) return {*dir, {}};
-    if (auto xdg = Env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) return {fs::path(*xdg) / "stuntline", {}};
+    if (auto xdg = Env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
+        return {fs::path(*xdg) / "stuntline", {}};
     if (auto home = Env("HOME")) return {fs::path(*home) / ".local" / "share" / "stuntline", {}};
     return {{}, "no data folder: neither --data-dir, STUNTLINE_DATA_DIR, XDG_DATA_HOME nor HOME is set"};
 }
@@ -196,7 +199,8 @@ DataDirResult DesktopPlatform::DataDir() {
     std::error_code ec;
     if (fs::is_directory(result.path, ec)) return result;
     if (fs::exists(result.path, ec)) {
-        result.error = "data folder " + result.path.string() + " cannot be used: it exists and is not a folder";
+        result.error =
+            "data folder " + result.path.string() + " cannot be used: it exists and is not a folder";
         return result;
     }
     fs::create_directories(result.path, ec);

@@ -1,5 +1,5 @@
-// Files, folders and the environment on a desktop (Linux): the engine's PlatformIO for the game binary, the tests
-// and the benchmarks.
+// Files, folders and the environment on a desktop (Linux): the engine's PlatformIO for the game binary, the
+// tests and the benchmarks.
 //
 // Content root (levels/, cars/, fonts/), first that applies:
 //   1. the folder given in the options (the binary's --content-dir);
@@ -13,8 +13,9 @@
 // config/ beside the given content folder when there is one, else found as in 3 and 4.
 // Nothing of the source checkout's path is compiled in.
 //
-// Data folder, first that applies (empty values count as unset): the folder given in the options (--data-dir),
-// $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline (only when XDG_DATA_HOME is absolute, as the XDG rules require),
+// Data folder, first that applies (empty values count as unset): the folder given in the options
+// (--data-dir), $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline (only when XDG_DATA_HOME is absolute, as the
+// XDG rules require),
 // ~/.local/share/stuntline.
 //
 // Fonts: <content>/fonts, then the Debian font folders (DejaVu, Font Awesome).
@@ -35,7 +36,7 @@ struct DesktopPlatformOptions {
 };
 
 class DesktopPlatform : public PlatformIO {
-public:
+  public:
     explicit DesktopPlatform(DesktopPlatformOptions options = {});
 
     // The file name of the build tree's marker (see the header comment).
@@ -59,7 +60,7 @@ public:
 
     std::optional<std::string> Env(const std::string& name) const override;
 
-private:
+  private:
     void FindContent(const DesktopPlatformOptions& options);
 
     std::filesystem::path dataDirOption_;

@@ -24,21 +24,32 @@ const Json& EmptyArray() {
 
 const char* TypeName(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "true or false";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::boolean:
+            return "true or false";
         case Json::value_t::number_integer:
         case Json::value_t::number_unsigned:
-        case Json::value_t::number_float: return "a number";
-        default: return "a value of another kind";
+        case Json::value_t::number_float:
+            return "a number";
+        default:
+            return "a value of another kind";
     }
 }
 
-std::string Found(const Json& v) { return fmt::format(" (found {})", TypeName(v)); }
+std::string Found(const Json& v) {
+    return fmt::format(" (found {})", TypeName(v));
+}
 
-std::string Num(double d) { return fmt::format("{}", static_cast<float>(d)); }
+std::string Num(double d) {
+    return fmt::format("{}", static_cast<float>(d));
+}
 
 // Line and column (1-based) of the byte before `byte` (nlohmann counts the byte that failed as read).
 std::pair<size_t, size_t> LineColumn(std::string_view text, size_t byte) {
@@ -134,9 +145,13 @@ void JsonReader::Fail(std::string_view path, std::string_view what) {
     errors_.push_back(fmt::format("{}: {}: {}", file_, path.empty() ? "(top level)" : path, what));
 }
 
-void JsonReader::FailFile(std::string_view what) { errors_.push_back(fmt::format("{}: {}", file_, what)); }
+void JsonReader::FailFile(std::string_view what) {
+    errors_.push_back(fmt::format("{}: {}", file_, what));
+}
 
-bool JsonReader::IsMissing(const Json& v) { return &v == &MissingValue(); }
+bool JsonReader::IsMissing(const Json& v) {
+    return &v == &MissingValue();
+}
 
 bool JsonReader::Keys(const Json& obj, std::string_view path, std::initializer_list<std::string_view> known) {
     if (IsMissing(obj)) return false;
@@ -160,8 +175,9 @@ bool JsonReader::Keys(const Json& obj, std::string_view path, std::initializer_l
                 closest = k;
             }
         }
-        Fail(path, fmt::format("unknown field, the {} of this object (expected one of {}){}", Ordinal(n), List(names),
-                               closest.empty() ? "" : fmt::format("; did you mean \"{}\"?", closest)));
+        Fail(path,
+             fmt::format("unknown field, the {} of this object (expected one of {}){}", Ordinal(n),
+                         List(names), closest.empty() ? "" : fmt::format("; did you mean \"{}\"?", closest)));
     }
     return true;
 }
@@ -216,12 +232,14 @@ float JsonReader::Number(const Json& v, std::string_view path, Range r, float fa
     return static_cast<float>(d);
 }
 
-float JsonReader::Number(const Json& obj, std::string_view path, std::string_view key, Range r, float fallback) {
+float JsonReader::Number(const Json& obj, std::string_view path, std::string_view key, Range r,
+                         float fallback) {
     const Json& v = Need(obj, path, key);
     return Number(v, IsMissing(v) ? std::string() : Join(path, key), r, fallback);
 }
 
-float JsonReader::NumberOr(const Json& obj, std::string_view path, std::string_view key, float fallback, Range r) {
+float JsonReader::NumberOr(const Json& obj, std::string_view path, std::string_view key, float fallback,
+                           Range r) {
     return Has(obj, key) ? Number(obj, path, key, r, fallback) : fallback;
 }
 
@@ -244,7 +262,8 @@ int JsonReader::Integer(const Json& v, std::string_view path, int min, int max, 
     return static_cast<int>(d);
 }
 
-int JsonReader::Integer(const Json& obj, std::string_view path, std::string_view key, int min, int max, int fallback) {
+int JsonReader::Integer(const Json& obj, std::string_view path, std::string_view key, int min, int max,
+                        int fallback) {
     const Json& v = Need(obj, path, key);
     return Integer(v, Join(path, key), min, max, fallback);
 }
@@ -277,7 +296,8 @@ bool JsonReader::Bool(const Json& obj, std::string_view path, std::string_view k
 std::string JsonReader::String(const Json& v, std::string_view path) {
     if (IsMissing(v)) return {};
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
-        Fail(path, "expected a non-empty text" + (v.is_string() ? std::string(" (found an empty one)") : Found(v)));
+        Fail(path,
+             "expected a non-empty text" + (v.is_string() ? std::string(" (found an empty one)") : Found(v)));
         return {};
     }
     return v.get<std::string>();
@@ -310,7 +330,8 @@ Vector3 JsonReader::Vec3(const Json& v, std::string_view path, double min, doubl
     return {c[0], c[1], c[2]};
 }
 
-Vector3 JsonReader::Vec3(const Json& obj, std::string_view path, std::string_view key, double min, double max) {
+Vector3 JsonReader::Vec3(const Json& obj, std::string_view path, std::string_view key, double min,
+                         double max) {
     const Json& v = Need(obj, path, key);
     return Vec3(v, Join(path, key), min, max);
 }
@@ -331,10 +352,11 @@ Vector3 JsonReader::Size3(const Json& obj, std::string_view path, std::string_vi
 const Json& JsonReader::ArrayValue(const Json& v, std::string_view path, size_t minCount, size_t maxCount) {
     if (IsMissing(v)) return EmptyArray();
     if (!v.is_array() || v.size() < minCount || v.size() > maxCount) {
-        std::string expected = maxCount == std::numeric_limits<size_t>::max()
-                                   ? (minCount ? fmt::format("expected an array of at least {} entries", minCount)
-                                               : std::string("expected an array"))
-                                   : fmt::format("expected an array of {} to {} entries", minCount, maxCount);
+        std::string expected =
+            maxCount == std::numeric_limits<size_t>::max()
+                ? (minCount ? fmt::format("expected an array of at least {} entries", minCount)
+                            : std::string("expected an array"))
+                : fmt::format("expected an array of {} to {} entries", minCount, maxCount);
         Fail(path, expected + (v.is_array() ? fmt::format(" (found {})", v.size()) : Found(v)));
         return EmptyArray();
     }
@@ -352,7 +374,9 @@ std::string JsonReader::Join(std::string_view path, std::string_view key) {
     return fmt::format("{}.{}", path, key);
 }
 
-std::string JsonReader::Index(std::string_view path, size_t i) { return fmt::format("{}[{}]", path, i); }
+std::string JsonReader::Index(std::string_view path, size_t i) {
+    return fmt::format("{}[{}]", path, i);
+}
 
 std::string JsonReader::List(const std::vector<std::string_view>& names) {
     std::string s;
@@ -370,7 +394,8 @@ bool Guard(JsonReader& reader, const std::function<void()>& body) {
         body();
         return true;
     } catch (const nlohmann::json::exception& e) {
-        // A reading function asked for a value of the wrong type: the message names the JSON error class only.
+        // A reading function asked for a value of the wrong type: the message names the JSON error class
+        // only.
         reader.FailFile(fmt::format("cannot be read (JSON error {})", e.id));
     } catch (const std::exception& e) {
         reader.FailFile(fmt::format("cannot be read ({})", e.what()));
@@ -378,7 +403,9 @@ bool Guard(JsonReader& reader, const std::function<void()>& body) {
     return false;
 }
 
-LoadResult<std::string> ReadWholeFile(const std::string& path) { return Io().ReadFile(path); }
+LoadResult<std::string> ReadWholeFile(const std::string& path) {
+    return Io().ReadFile(path);
+}
 
 }  // namespace json_detail
 

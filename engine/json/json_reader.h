@@ -1,15 +1,18 @@
 // The strict reader of the game's data files (levels, cars, their catalogues, the deployment settings, the
-// simulated remote configuration). Every content loader starts from it; the player's profile has its own lenient
-// reader (game/profile), because it must accept old and damaged documents.
+// simulated remote configuration). Every content loader starts from it; the player's profile has its own
+// lenient reader (game/profile), because it must accept old and damaged documents.
 //
 // What it guarantees:
-//   - Nothing is thrown out of it: every nlohmann error (syntax, a number out of range such as 1e309, a type or
+//   - Nothing is thrown out of it: every nlohmann error (syntax, a number out of range such as 1e309, a type
+//   or
 //     range error inside a reading function) becomes an entry of the result.
-//   - Every problem is collected, not only the first: getters record the problem and give a fallback, so reading
+//   - Every problem is collected, not only the first: getters record the problem and give a fallback, so
+//   reading
 //     goes on. Each entry reads "<file>: <path>: <what>", the path in JSON terms ("pieces[3].points[2]",
 //     "(top level)" for the document itself), e.g.
 //         content/levels/track_01.json: pieces[3].points[2]: expected an array of 3 numbers
-//   - Messages never quote text from the file: not a string value (it may be a secret such as an ad unit id), not
+//   - Messages never quote text from the file: not a string value (it may be a secret such as an ad unit id),
+//   not
 //     an unknown key (a key and its value may have been swapped). Unknown keys are named by position and the
 //     message lists only the keys the format knows (with a "did you mean" when one is close). Numbers out of
 //     range are shown, they are never secret.
@@ -25,8 +28,8 @@
 //             const Json& parts = r.Array(doc, "", "parts", 1, 64);   // 1 to 64 entries
 //             for (size_t i = 0; i < parts.size(); ++i)
 //                 t.parts.push_back(r.Vec3(parts[i], JsonReader::Index("parts", i), -1000, 1000));
-//             if (r.ok() && t.size > 50 && t.parts.size() > 8) r.Fail("size", "expected at most 50 with 9+ parts");
-//             return t;
+//             if (r.ok() && t.size > 50 && t.parts.size() > 8) r.Fail("size", "expected at most 50 with 9+
+//             parts"); return t;
 //         });
 //     }
 //     LoadResult<Thing> LoadThing(const std::string& path) { return LoadJsonFile<Thing>(path, ...same...); }
@@ -56,13 +59,13 @@ namespace engine {
 using Json = nlohmann::ordered_json;
 
 class JsonReader {
-public:
+  public:
     explicit JsonReader(std::string file) : file_(std::move(file)) {}
 
     const std::string& file() const { return file_; }
 
-    // The document, or nothing with one recorded error: "<file>: not valid JSON (syntax error at line L, column C)"
-    // or "(a number too large at line L, column C)". The text is never quoted.
+    // The document, or nothing with one recorded error: "<file>: not valid JSON (syntax error at line L,
+    // column C)" or "(a number too large at line L, column C)". The text is never quoted.
     std::optional<Json> Parse(std::string_view text);
 
     // Records "<file>: <path>: <what>". Reading goes on.
@@ -97,12 +100,15 @@ public:
         double min = -1e9, max = 1e9;
         bool minOpen = false;  // min itself is refused ("above min")
     };
-    static Range Above(double min, double max = std::numeric_limits<float>::max()) { return {min, max, true}; }
+    static Range Above(double min, double max = std::numeric_limits<float>::max()) {
+        return {min, max, true};
+    }
     float Number(const Json& v, std::string_view path, Range range, float fallback = 0);
     float Number(const Json& v, std::string_view path, double min = -1e9, double max = 1e9) {
         return Number(v, path, Range{min, max}, 0.0f);
     }
-    float Number(const Json& obj, std::string_view path, std::string_view key, Range range, float fallback = 0);
+    float Number(const Json& obj, std::string_view path, std::string_view key, Range range,
+                 float fallback = 0);
     float Number(const Json& obj, std::string_view path, std::string_view key, double min, double max) {
         return Number(obj, path, key, Range{min, max});
     }
@@ -114,8 +120,10 @@ public:
     }
     // A whole number (1.0 counts, 1.5 does not).
     int Integer(const Json& v, std::string_view path, int min, int max, int fallback = 0);
-    int Integer(const Json& obj, std::string_view path, std::string_view key, int min, int max, int fallback = 0);
-    int IntegerOr(const Json& obj, std::string_view path, std::string_view key, int fallback, int min, int max);
+    int Integer(const Json& obj, std::string_view path, std::string_view key, int min, int max,
+                int fallback = 0);
+    int IntegerOr(const Json& obj, std::string_view path, std::string_view key, int fallback, int min,
+                  int max);
 
     // ---- other values ----
     bool Bool(const Json& obj, std::string_view path, std::string_view key);                 // required
@@ -127,7 +135,8 @@ public:
     std::string Text(const Json& obj, std::string_view path, std::string_view key);
     // [x, y, z], each within [min, max].
     Vector3 Vec3(const Json& v, std::string_view path, double min = -1e9, double max = 1e9);
-    Vector3 Vec3(const Json& obj, std::string_view path, std::string_view key, double min = -1e9, double max = 1e9);
+    Vector3 Vec3(const Json& obj, std::string_view path, std::string_view key, double min = -1e9,
+                 double max = 1e9);
     // [x, y, z], each above 0 and at most max.
     Vector3 Size3(const Json& obj, std::string_view path, std::string_view key, double max = 1e9);
     // An array of minCount to maxCount entries (an empty array on failure).
@@ -160,13 +169,13 @@ public:
     // "a number from 0 to 3", "a number above 0", ... (the text used in "expected ..." messages)
     static std::string Describe(Range range);
 
-private:
+  private:
     std::string file_;
     std::vector<std::string> errors_;
 };
 
-// Parses `text` (named `file` in messages) and hands the document to `read`, which fills in the value with the
-// reader's getters. Anything thrown inside `read` becomes an error too. The result holds every problem.
+// Parses `text` (named `file` in messages) and hands the document to `read`, which fills in the value with
+// the reader's getters. Anything thrown inside `read` becomes an error too. The result holds every problem.
 template <class T>
 LoadResult<T> ReadJson(std::string_view text, const std::string& file,
                        const std::function<T(JsonReader&, const Json&)>& read);

@@ -5,8 +5,8 @@
 //     use(*r);
 //
 // Each entry of `errors` names the file, the place in it and what was expected, for example
-// "content/levels/track_01.json: pieces[3].points[2]: expected an array of 3 numbers". Build results with Ok and
-// Fail only, so `errors` and `error` always agree.
+// "content/levels/track_01.json: pieces[3].points[2]: expected an array of 3 numbers". Build results with Ok
+// and Fail only, so `errors` and `error` always agree.
 #pragma once
 
 #include <optional>

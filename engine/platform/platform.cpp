@@ -12,19 +12,21 @@ constexpr const char* kNoPlatform = "no platform is installed (engine::InstallPl
 
 // Until a platform is installed: every request is refused, saying why.
 class NoPlatform : public PlatformIO {
-public:
+  public:
     std::filesystem::path contentRoot() const override { return {}; }
     std::string contentProblem() const override { return kNoPlatform; }
     std::filesystem::path configDir() const override { return {}; }
     std::vector<std::filesystem::path> fontDirs() const override { return {}; }
     LoadResult<std::string> ReadFile(const std::filesystem::path& path) const override {
-        return LoadResult<std::string>::Fail(fmt::format("{}: cannot be read: {}", path.string(), kNoPlatform));
+        return LoadResult<std::string>::Fail(
+            fmt::format("{}: cannot be read: {}", path.string(), kNoPlatform));
     }
     bool IsFile(const std::filesystem::path&) const override { return false; }
     std::string WriteFileAtomic(const std::filesystem::path& path, std::string_view) override {
         return fmt::format("cannot write '{}': {}", path.string(), kNoPlatform);
     }
-    std::unique_ptr<AppendFile> OpenForAppend(const std::filesystem::path& path, std::string& error) override {
+    std::unique_ptr<AppendFile> OpenForAppend(const std::filesystem::path& path,
+                                              std::string& error) override {
         error = fmt::format("{}: cannot be opened for appending: {}", path.string(), kNoPlatform);
         return nullptr;
     }

@@ -31,8 +31,10 @@ Part ReadPart(JsonReader& r, const Json& doc) {
     p.on = r.Bool(doc, "", "on", false);
     p.at = r.Vec3(doc, "", "at", -100, 100);
     const Json& pts = r.Array(doc, "", "points", 1, 3);
-    for (size_t i = 0; i < pts.size(); ++i) p.points.push_back(r.Vec3(pts[i], JsonReader::Index("points", i)));
-    p.kind = r.Choice(doc, "", "kind", {{"road", Part::Kind::Road}, {"loop", Part::Kind::Loop}}, Part::Kind::Road);
+    for (size_t i = 0; i < pts.size(); ++i)
+        p.points.push_back(r.Vec3(pts[i], JsonReader::Index("points", i)));
+    p.kind =
+        r.Choice(doc, "", "kind", {{"road", Part::Kind::Road}, {"loop", Part::Kind::Loop}}, Part::Kind::Road);
     return p;
 }
 
@@ -72,7 +74,9 @@ TEST(JsonReader, CollectsEveryProblemWithFileAndPath) {
     auto nested = Parse(R"({"name": "A", "count": 0, "at": [0, 0, 0], "points": [[0, 0, 0], [1, "x", 2]],
                             "kind": "road"})");
     ASSERT_EQ(nested.errors.size(), 1u) << nested.error;
-    EXPECT_EQ(nested.errors[0], "content/parts/a.json: points[1][1]: expected a number from -1000000000 to 1000000000 (found a string)");
+    EXPECT_EQ(nested.errors[0],
+              "content/parts/a.json: points[1][1]: expected a number from -1000000000 to 1000000000 (found a "
+              "string)");
 }
 
 TEST(JsonReader, MissingFieldsAreReportedOnceAndTheTopLevelByName) {
@@ -96,7 +100,8 @@ TEST(JsonReader, UnknownKeysAreNamedByPlaceAndNeverRepeated) {
     EXPECT_EQ(r.error.find("ca-app-pub"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find("sise"), std::string::npos) << r.error;
     EXPECT_EQ(r.errors[0],
-              "content/parts/a.json: (top level): unknown field, the 6th of this object (expected one of name, size, "
+              "content/parts/a.json: (top level): unknown field, the 6th of this object (expected one of "
+              "name, size, "
               "count, on, at, points, kind)");
     EXPECT_NE(r.errors[1].find("the 7th of this object"), std::string::npos) << r.errors[1];
     EXPECT_NE(r.errors[1].find("did you mean \"size\"?"), std::string::npos) << r.errors[1];
@@ -108,8 +113,10 @@ TEST(JsonReader, BrokenTextIsAnErrorWithItsPlaceNeverAThrow) {
         const char* expected;
     };
     const Case cases[] = {
-        {"{\"name\": \"secret-value\",\n \"size\": }", "content/parts/a.json: not valid JSON (syntax error at line 2"},
-        {"{\"name\": \"A\",\n \"size\": 1e309}", "content/parts/a.json: not valid JSON (a number too large at line 2"},
+        {"{\"name\": \"secret-value\",\n \"size\": }",
+         "content/parts/a.json: not valid JSON (syntax error at line 2"},
+        {"{\"name\": \"A\",\n \"size\": 1e309}",
+         "content/parts/a.json: not valid JSON (a number too large at line 2"},
         {"{\"name\": \"A\", \"size\": -1e309}", "a number too large at line 1"},
         {"", "content/parts/a.json: not valid JSON (syntax error at line 1, column 1)"},
         {"{\"name\": \"\xff\"}", "content/parts/a.json: not valid JSON (syntax error"},
@@ -133,7 +140,8 @@ TEST(JsonReader, AnErrorThrownInsideAReadingFunctionBecomesAFileError) {
     EXPECT_EQ(r.error, "content/x.json: cannot be read (JSON error 302)");
     auto missingFile = engine::LoadJsonFile<Part>("/no/such/folder/a.json", ReadPart);
     ASSERT_FALSE(missingFile.ok());
-    EXPECT_NE(missingFile.error.find("/no/such/folder/a.json: cannot be read"), std::string::npos) << missingFile.error;
+    EXPECT_NE(missingFile.error.find("/no/such/folder/a.json: cannot be read"), std::string::npos)
+        << missingFile.error;
 }
 
 }  // namespace

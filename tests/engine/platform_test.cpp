@@ -90,7 +90,8 @@ TEST(DataDir, CreatesTheFolderWithParentsOrSaysWhyNot) {
     EXPECT_NE(result.error.find("cannot be created"), std::string::npos) << result.error;
 }
 
-// A tree laid out like an install (bin/ beside share/stuntline/) or a build (a marker file with a relative path).
+// A tree laid out like an install (bin/ beside share/stuntline/) or a build (a marker file with a relative
+// path).
 struct FakeTree {
     testing_support::TempDir tmp;
     fs::path Make(const fs::path& dir) {
@@ -111,31 +112,36 @@ TEST(ContentLookup, FindsContentBesideAnInstalledOrABuildTreeBinary) {
     t.Make("prefix/share/stuntline/content/levels");
     t.Make("prefix/share/stuntline/config");
     const engine::DesktopPlatform installed({{}, {}, t.tmp.path() / "prefix" / "bin" / "stuntline"});
-    EXPECT_EQ(installed.contentRoot(), t.tmp.path() / "prefix/share/stuntline/content") << installed.contentProblem();
+    EXPECT_EQ(installed.contentRoot(), t.tmp.path() / "prefix/share/stuntline/content")
+        << installed.contentProblem();
     EXPECT_EQ(installed.configDir(), t.tmp.path() / "prefix/share/stuntline/config");
     EXPECT_EQ(installed.fontDirs().front(), installed.contentRoot() / "fonts");
 
-    // Build tree: build/<preset>/stuntline and its tests one folder down; the marker names the checkout relatively.
+    // Build tree: build/<preset>/stuntline and its tests one folder down; the marker names the checkout
+    // relatively.
     t.Make("src/content/cars");
     t.Make("src/config");
     t.Write("src/build/release/stuntline-data-root", "../..\n");
     for (const char* exe : {"src/build/release/stuntline", "src/build/release/tests/engine_tests"}) {
         SCOPED_TRACE(exe);
         const engine::DesktopPlatform build({{}, {}, t.tmp.path() / exe});
-        EXPECT_EQ(build.contentRoot(), fs::weakly_canonical(t.tmp.path() / "src/content")) << build.contentProblem();
+        EXPECT_EQ(build.contentRoot(), fs::weakly_canonical(t.tmp.path() / "src/content"))
+            << build.contentProblem();
         EXPECT_EQ(build.configDir(), fs::weakly_canonical(t.tmp.path() / "src/config"));
     }
 
     // Moved together with its checkout, the build tree still finds it: nothing absolute is stored.
     fs::rename(t.tmp.path() / "src", t.tmp.path() / "elsewhere");
     const engine::DesktopPlatform moved({{}, {}, t.tmp.path() / "elsewhere/build/release/stuntline"});
-    EXPECT_EQ(moved.contentRoot(), fs::weakly_canonical(t.tmp.path() / "elsewhere/content")) << moved.contentProblem();
+    EXPECT_EQ(moved.contentRoot(), fs::weakly_canonical(t.tmp.path() / "elsewhere/content"))
+        << moved.contentProblem();
 
     // Nothing found: the message says where it looked and how to say where the content is.
     const engine::DesktopPlatform lost({{}, {}, t.tmp.path() / "nowhere" / "stuntline"});
     EXPECT_TRUE(lost.contentRoot().empty());
     EXPECT_NE(lost.contentProblem().find("--content-dir"), std::string::npos) << lost.contentProblem();
-    EXPECT_NE(lost.contentProblem().find("share/stuntline/content"), std::string::npos) << lost.contentProblem();
+    EXPECT_NE(lost.contentProblem().find("share/stuntline/content"), std::string::npos)
+        << lost.contentProblem();
     EXPECT_FALSE(lost.ReadContent("levels/catalogue.json").ok());
 }
 
