@@ -17,7 +17,10 @@
 //                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
 //   --quality N       graphics quality level 0..2 (default 2)
-//   --data-dir DIR    the folder for the profile and logs
+//   --data-dir DIR    the folder for the profile and logs (default: $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline,
+//                     then ~/.local/share/stuntline)
+//   --content-dir DIR the game's content (default: $STUNTLINE_CONTENT_DIR, else found beside the binary; see
+//                     backends/common/desktop_platform.h)
 //
 // Exit status: 0 a clean end (or a won level), 1 a lost level or a failure named on stderr, 2 a usage error (a
 // wrong option or value, named with what was expected), 3 no display to open a window on, 4 the data folder is
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/desktop_platform.h"
 #include "backends/common/process_lock.h"
 #include "backends/common/system_clock.h"
 #include "backends/gl/gl_renderer.h"
@@ -50,10 +54,10 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/texture.h"
-#include "engine/storage/data_dir.h"
 #include "engine/storage/settings_store.h"
 #include "engine/time/time.h"
 #include "game/profile/constants.h"
@@ -65,9 +69,6 @@
 #ifndef STL_VERSION
 #define STL_VERSION "0.0.0"
 #endif
-#ifndef STL_SOURCE_DIR
-#define STL_SOURCE_DIR "."
-#endif
 
 namespace {
 
@@ -77,12 +78,11 @@ constexpr int kExitUsage = 2;
 constexpr int kExitNoDisplay = 3;
 constexpr int kExitProfileInUse = 4;
 
-std::filesystem::path SourceRoot() { return STL_SOURCE_DIR; }
-
 // ---- options -----------------------------------------------------------------------------------------------
 
 struct Options {
-    std::string dataDir;  // empty: the default folder
+    std::string dataDir;     // empty: the default folder
+    std::string contentDir;  // empty: the default lookup
     std::string screenshot;
     game::GameMode mode = game::GameMode::Track;
     int level = 1;
@@ -128,7 +128,7 @@ int UsageError(const std::string& option, const std::string& value, const std::s
 // what was expected.
 struct TypedValues {
     std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
-    bool dataDirGiven = false, screenshotGiven = false, framesGiven = false;
+    bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -141,6 +141,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     auto* dataDir = cli.add_option("--data-dir", o.dataDir,
                                    "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)")
                        ->type_name("DIR");
+    auto* contentDir =
+        cli.add_option("--content-dir", o.contentDir,
+                       "Folder with the game's content (default: $STUNTLINE_CONTENT_DIR, else beside the binary)")
+            ->type_name("DIR");
     cli.add_flag("--version", version, "Print the version and exit");
     cli.add_flag("--headless", o.headless, "Run the same loop without a window");
     auto* frames = cli.add_option("--frames", t.frames, "Stop after this many frames")->type_name("N");
@@ -166,6 +170,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
         return kExitOk;
     }
     t.dataDirGiven = dataDir->count() > 0;
+    t.contentDirGiven = contentDir->count() > 0;
     t.screenshotGiven = screenshot->count() > 0;
     t.framesGiven = frames->count() > 0;
     return CheckValues(t, o);
@@ -174,6 +179,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
 std::optional<int> CheckValues(const TypedValues& t, Options& o) {
     if (t.dataDirGiven && o.dataDir.empty()) return UsageError("--data-dir", "", "a folder name");
     if (o.dataDir.rfind("--", 0) == 0) return UsageError("--data-dir", o.dataDir, "a folder name");
+    if (t.contentDirGiven && o.contentDir.empty()) return UsageError("--content-dir", "", "a folder name");
+    if (o.contentDir.rfind("--", 0) == 0) return UsageError("--content-dir", o.contentDir, "a folder name");
     if (t.screenshotGiven && o.screenshot.empty()) return UsageError("--screenshot", "", "a PNG file name");
     if (o.screenshot.rfind("--", 0) == 0) return UsageError("--screenshot", o.screenshot, "a PNG file name");
     if (!game::ParseGameMode(t.mode, o.mode)) return UsageError("--mode", t.mode, "Track or VizuRivoz");
@@ -220,8 +227,15 @@ struct ProfileStore {
 // Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
 std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
     engine::InstallSystemWallClock();
-    if (!o.dataDir.empty()) engine::SetDataDirOverride(o.dataDir);
-    auto dir = engine::DataDir();
+    // Files, folders and the environment go through the platform from here on.
+    auto platform =
+        std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{o.contentDir, o.dataDir, {}});
+    engine::InstallPlatformIO(platform);
+    if (platform->contentRoot().empty()) {
+        std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
+        return kExitFailed;
+    }
+    auto dir = platform->DataDir();
     if (!dir.ok()) {
         std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
         return kExitFailed;
@@ -316,7 +330,7 @@ std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display&
     engine::Settings::Install(std::move(profile.store));
     {
         // SDK key, ad unit ids, package id and version. A broken file stops here, naming the file and the field.
-        auto deployment = engine::sdk::InstallDeploymentFile(SourceRoot() / "config" / "deployment.json");
+        auto deployment = engine::sdk::InstallDeploymentFile(engine::Io().configDir() / "deployment.json");
         if (!deployment.ok()) {
             std::fprintf(stderr, "stuntline: %s\n", deployment.error.c_str());
             return kExitFailed;
@@ -333,7 +347,6 @@ std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine&
     if (d.window) {
         try {
             engine::GlRenderer::Options ro;
-            ro.fontDirs = {(SourceRoot() / "content" / "fonts").string()};
             g.renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
             engine::Log::Info("renderer: {}", g.renderer->context().Describe());
             // Without a window only the last picture is wanted (for --screenshot).
@@ -378,7 +391,7 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
     ro.mode = o.mode;
     ro.level = o.level;
     ro.autoplay = o.autoplay;
-    ro.contentDir = (SourceRoot() / "content").string();
+    ro.contentDir = engine::Io().contentRoot().string();
     g.run = std::make_unique<game::GameRun>(ro, stdout);
     if (!g.run->Start()) {
         std::fprintf(stderr, "stuntline: %s\n", g.run->error().c_str());
