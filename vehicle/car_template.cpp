@@ -315,7 +315,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
 
     r.OnlyKeys(root, "", {"name", "mass", "centerOfMass", "body", "cabin", "layer", "meshSegments", "engine",
                           "transmission", "topSpeedKmh", "brakes", "steering", "suspension", "tyres", "wheels",
-                          "detachImpulse", "aero", "damage"});
+                          "detachImpulse", "aero", "damage", "look", "garage"});
     r.String(root, "", "name", t.name);
     r.Number(root, "", "mass", t.mass, 50, 100000);
     r.Vec3(root, "", "centerOfMass", t.centerOfMass);
@@ -443,6 +443,9 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
             }
         }
     }
+
+    ReadCarLook(root, sourceName, t.look, errors);
+    ReadCarGarageInfo(root, sourceName, t.garage, errors);
 
     if (errors.empty()) CrossChecks(r, t);
     if (!errors.empty()) {

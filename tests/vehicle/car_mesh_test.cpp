@@ -31,7 +31,7 @@ TEST(CarMesh, BodyHasEnoughVerticesForDentsAndStaysInsideItsBoxes) {
 // Glass, trim and lights are sub-meshes of their own, where a chase camera and the garage see them: lights at the
 // ends, the windows on the cabin; and the whole body stays a few hundred vertices.
 TEST(CarMesh, BodyDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
-    for (const char* file : {"sedan.json", "muscle.json", "buggy.json"}) {
+    for (const char* file : {"sedan.json", "car_3.json", "car_2.json"}) {
         SCOPED_TRACE(file);
         auto loaded = LoadCarTemplate((testing_support::SourceDir() / "content" / "cars" / file).string());
         ASSERT_TRUE(loaded.ok()) << loaded.error;
