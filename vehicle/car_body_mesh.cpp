@@ -247,9 +247,9 @@ void AddOpenCockpit(BodyBuilder& b, const Frame& f) {
     // Seats and the driver's helmet.
     const float seatZ = cz - chz * 0.35f;
     const std::vector<float> seats = single ? std::vector<float>{0.0f} : std::vector<float>{-chx * 0.45f, chx * 0.45f};
-    for (float x : seats) b.Block(kBodyTrim, Vector3(x, deck + 0.22f, seatZ - 0.12f), Vector3(0.2f, 0.24f, 0.05f));
+    for (float x : seats) b.Block(kBodyTrim, Vector3(x, deck + 0.12f, seatZ - 0.12f), Vector3(0.19f, 0.16f, 0.05f));
     const float hx = seats.front();
-    const Vector3 helmet(hx, deck + (st == BodyStyle::Formula ? 0.16f : 0.42f), seatZ + 0.08f);
+    const Vector3 helmet(hx, deck + (st == BodyStyle::Formula ? 0.16f : 0.3f), seatZ + 0.04f);
     b.Block(kBodyAccent, helmet, Vector3(0.13f, 0.13f, 0.14f));
     b.Block(kBodyGlass, helmet + Vector3(0, 0.02f, 0.135f), Vector3(0.1f, 0.045f, 0.01f));
     if (st == BodyStyle::Formula || st == BodyStyle::Dragster) {
@@ -265,7 +265,7 @@ void AddOpenCockpit(BodyBuilder& b, const Frame& f) {
         b.Block(kBodyGlass, base + up, Vector3(chx * 0.95f, 0, 0), up, Vector3(0, rake, 1).normalized() * 0.012f);
         b.Beam(kBodyChrome, base + up * 2.0f + Vector3(-chx, 0, 0), base + up * 2.0f + Vector3(chx, 0, 0), 0.03f);
         for (float x : seats) {
-            const float hz = seatZ - 0.22f, top = deck + 0.62f;
+            const float hz = seatZ - 0.22f, top = deck + 0.45f;
             b.Beam(kBodyChrome, Vector3(x - 0.18f, deck, hz), Vector3(x - 0.15f, top, hz), 0.04f);
             b.Beam(kBodyChrome, Vector3(x + 0.18f, deck, hz), Vector3(x + 0.15f, top, hz), 0.04f);
             b.Beam(kBodyChrome, Vector3(x - 0.17f, top, hz), Vector3(x + 0.17f, top, hz), 0.04f);
