@@ -48,7 +48,7 @@ struct ShapedBox {
 
 class BodyBuilder {
 public:
-    BodyBuilder(Mesh& m) : m_(m) {}
+    explicit BodyBuilder(Mesh& m) : m_(m) {}
 
     std::array<std::vector<uint32_t>, kBodySubmeshCount> tris;
 

@@ -26,6 +26,11 @@
 //
 // The garage offers a car one way only, in the order cash, ads, diamonds; a car with no positive price is
 // owned from the start (the first car of the catalogue) or given by a reward.
+//
+// Both blocks end up on the car's template: the garage reads a car's record as
+// VehicleSystem::Get().GetTemplate(index)->garage (name: ->name, the car's id in the profile), in garage order.
+// The shipped stat bars are set from the car's data: speed from topSpeedKmh, brake from brake torque per tonne,
+// power from the measured 0-100 km/h time; drift is the designer's word on how readily the tail comes round.
 #pragma once
 
 #include <cstdint>

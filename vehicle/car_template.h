@@ -195,7 +195,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
 LoadResult<CarTemplate> LoadCarTemplate(const std::string& path);
 
 // The car catalogue: the templates in garage order. `folder` holds "catalogue.json":
-//   { "cars": ["sedan.json", "muscle.json", "buggy.json"] }
+//   { "cars": ["sedan.json", "car_1.json", "car_2.json", ...] }
 // Entries are plain file names inside the folder (no folders, no ".."). Every template must load and names
 // must be unique, otherwise the whole catalogue is refused with the first problem found.
 LoadResult<std::vector<CarTemplate>> LoadCarCatalogue(const std::string& folder);

@@ -110,11 +110,14 @@ TEST_F(CarDrive, EveryCarAcceleratesPast100OnFlatGroundAndStaysStraight) {
         Destroy(car->gameObject());
         Frames(1);
     }
-    for (const auto& [ta, a] : times)
-        for (const auto& [tb, b] : times)
-            if (ta < tb * 0.9f)
+    for (const auto& [ta, a] : times) {
+        for (const auto& [tb, b] : times) {
+            if (ta < tb * 0.9f) {
                 EXPECT_GE(a->garage.power, b->garage.power)
                     << a->name << " (" << ta << " s) is quicker to 100 than " << b->name << " (" << tb << " s)";
+            }
+        }
+    }
 }
 
 TEST_F(CarDrive, TopSpeedIsHeldByTheLimiter) {

@@ -43,7 +43,8 @@ TEST(CarTemplate, ShippedCatalogueHoldsEveryCarTheGameNamesInGarageOrder) {
     game::CarData migrated;
     migrated.AfterLoad();  // fills the old-id table
     ASSERT_EQ(game::CarData::backupCarIds.size(), 14u);
-    for (const auto& [oldId, newId] : game::CarData::backupCarIds) EXPECT_GE(indexOf(newId), 0) << oldId << " -> " << newId;
+    for (const auto& [oldId, newId] : game::CarData::backupCarIds)
+        EXPECT_GE(indexOf(newId), 0) << oldId << " -> " << newId;
 
     // The cars really handle differently: mass, grip, drive and suspension are not copies of one another.
     for (size_t i = 0; i < cars->size(); ++i) {
@@ -80,9 +81,12 @@ TEST(CarTemplate, GaragePricesAndStatsFollowTheCars) {
     for (const CarTemplate& a : *cars) {
         styles.insert(engine::BodyStyleName(a.look.style));
         for (const CarTemplate& b : *cars) {
-            if (a.topSpeedKmh > b.topSpeedKmh) EXPECT_GE(a.garage.speed, b.garage.speed) << a.name << " vs " << b.name;
-            if (a.brakes.brakeTorque / a.mass > b.brakes.brakeTorque / b.mass * 1.05f)
+            if (a.topSpeedKmh > b.topSpeedKmh) {
+                EXPECT_GE(a.garage.speed, b.garage.speed) << a.name << " vs " << b.name;
+            }
+            if (a.brakes.brakeTorque / a.mass > b.brakes.brakeTorque / b.mass * 1.05f) {
                 EXPECT_GE(a.garage.brake, b.garage.brake) << a.name << " vs " << b.name;
+            }
         }
     }
     EXPECT_GE(styles.size(), 15u) << "body styles in the catalogue";
