@@ -100,7 +100,7 @@ TEST_F(CarLookCapture, EveryCarHasABodyOfItsOwn) {
         BuildCar(t, Vector3::zero(), Quaternion::identity());
         Frames(1);
         // Side view first, before the ground is laid: only the car differs from the backdrop.
-        side.push_back(Shoot(TileCamera(Vector3(10, 1.3f, 0), Vector3(0, 1.3f, 0))));
+        side.push_back(Shoot(TileCamera(Vector3(7.5f, 1.2f, 0), Vector3(0, 1.2f, 0))));
         auto ground = std::make_shared<Material>(shaders::kStandard);
         ground->set_color(Color(0.42f, 0.43f, 0.45f, 1));
         GameObject* g = GameObject::Create("Ground");
