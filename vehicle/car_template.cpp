@@ -222,7 +222,7 @@ CarTemplate ReadCarTemplate(JsonReader& reader, const json& root) {
 
     r.OnlyKeys(root, "", {"name", "mass", "centerOfMass", "body", "cabin", "layer", "meshSegments", "engine",
                           "transmission", "topSpeedKmh", "brakes", "steering", "suspension", "tyres", "wheels",
-                          "detachImpulse", "aero", "damage"});
+                          "detachImpulse", "aero", "damage", "look", "garage"});
     r.String(root, "", "name", t.name);
     r.Number(root, "", "mass", t.mass, 50, 100000);
     r.Vec3(root, "", "centerOfMass", t.centerOfMass);
@@ -350,6 +350,9 @@ CarTemplate ReadCarTemplate(JsonReader& reader, const json& root) {
             }
         }
     }
+
+    ReadCarLook(reader, root, t.look);
+    ReadCarGarageInfo(reader, root, t.garage);
 
     if (reader.ok()) CrossChecks(r, t);
     return t;

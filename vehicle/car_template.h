@@ -42,7 +42,9 @@
 //   "aero": { "downforce": 2.2, "drag": 0.35, "airControl": 2.5, "airLeveling": 1.5, "stickForce": 0.6 },
 //   "damage": { "enabled": true, "meshDeformation": true, "mode": "accurate", "resolution": 100,
 //               "radius": 0.7, "strength": 0.08, "maxDeformation": 0.35, "minCollisionImpulse": 0.5,
-//               "layers": ["Default", "Track"] }     // layers whose hits count as damage
+//               "layers": ["Default", "Track"] },    // layers whose hits count as damage
+//   "look": { "style": "sedan", "paint": [0.8, 0.1, 0.1], ... },       // body style and colours
+//   "garage": { "priceCash": 0, "priceDiamond": 0, "priceAds": 0, "speed": 60, ... }  // car_body_params.h
 // }
 #pragma once
 
@@ -54,6 +56,7 @@
 #include "engine/json/load_result.h"
 #include "engine/math/animation_curve.h"
 #include "engine/math/vector.h"
+#include "vehicle/car_body_params.h"
 
 namespace engine {
 
@@ -162,6 +165,8 @@ struct CarTemplate {
     float detachImpulse = 14000;
     AeroParams aero;
     DamageParams damage;
+    CarLook look;            // body style, parts and colours of the generated body
+    CarGarageInfo garage;    // prices and stat bars of the garage
 };
 
 // Parses one template. `sourceName` is used in messages (usually the file path).
@@ -169,7 +174,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
 LoadResult<CarTemplate> LoadCarTemplate(const std::string& path);
 
 // The car catalogue: the templates in garage order. `folder` holds "catalogue.json":
-//   { "cars": ["sedan.json", "muscle.json", "buggy.json"] }
+//   { "cars": ["sedan.json", "car_1.json", "car_2.json", ...] }
 // Entries are plain file names inside the folder (no folders, no ".."). Every template must load and names
 // must be unique, otherwise the whole catalogue is refused with the first problem found.
 LoadResult<std::vector<CarTemplate>> LoadCarCatalogue(const std::string& folder);
