@@ -4,18 +4,15 @@
 //
 // What it guarantees:
 //   - Nothing is thrown out of it: every nlohmann error (syntax, a number out of range such as 1e309, a type
-//   or
-//     range error inside a reading function) becomes an entry of the result.
+//     or range error inside a reading function) becomes an entry of the result.
 //   - Every problem is collected, not only the first: getters record the problem and give a fallback, so
-//   reading
-//     goes on. Each entry reads "<file>: <path>: <what>", the path in JSON terms ("pieces[3].points[2]",
+//     reading goes on. Each entry reads "<file>: <path>: <what>", the path in JSON terms ("pieces[3].points[2]",
 //     "(top level)" for the document itself), e.g.
 //         content/levels/track_01.json: pieces[3].points[2]: expected an array of 3 numbers
 //   - Messages never quote text from the file: not a string value (it may be a secret such as an ad unit id),
-//   not
-//     an unknown key (a key and its value may have been swapped). Unknown keys are named by position and the
-//     message lists only the keys the format knows (with a "did you mean" when one is close). Numbers out of
-//     range are shown, they are never secret.
+//     not an unknown key (a key and its value may have been swapped). Unknown keys are named by position and
+//     the message lists only the keys the format knows (with a "did you mean" when one is close). Numbers out
+//     of range are shown, they are never secret.
 //
 // A loader, in full:
 //
@@ -28,8 +25,9 @@
 //             const Json& parts = r.Array(doc, "", "parts", 1, 64);   // 1 to 64 entries
 //             for (size_t i = 0; i < parts.size(); ++i)
 //                 t.parts.push_back(r.Vec3(parts[i], JsonReader::Index("parts", i), -1000, 1000));
-//             if (r.ok() && t.size > 50 && t.parts.size() > 8) r.Fail("size", "expected at most 50 with 9+
-//             parts"); return t;
+//             if (r.ok() && t.size > 50 && t.parts.size() > 8)
+//                 r.Fail("size", "expected at most 50 with 9+ parts");
+//             return t;
 //         });
 //     }
 //     LoadResult<Thing> LoadThing(const std::string& path) { return LoadJsonFile<Thing>(path, ...same...); }

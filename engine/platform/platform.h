@@ -6,12 +6,10 @@
 //
 // Three kinds of files:
 //   - Content: what ships with the game (levels, cars, fonts, the deployment settings). Read-only. Content
-//   files
-//     are addressed by their path under contentRoot() (`ReadContent("levels/catalogue.json")`) or by a full
-//     path built from it; a phone platform serves paths under its content root from the package.
+//     files are addressed by their path under contentRoot() (`ReadContent("levels/catalogue.json")`) or by a
+//     full path built from it; a phone platform serves paths under its content root from the package.
 //   - User data: the profile store, the event logs, caches and captures, in the per-user data folder
-//   (DataDir()).
-//     Whole files are written atomically (a failed write never leaves half a file under the name); event logs
+//     (DataDir()). Whole files are written atomically (a failed write never leaves half a file under the name); event logs
 //     are appended line by line.
 //   - Files the player names on the command line (a screenshot path): read and written like user data.
 //
