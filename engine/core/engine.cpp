@@ -51,6 +51,12 @@ Engine::~Engine() {
     scheduler_.Clear();
     subsystems_.clear();
     ownedSubsystems_.clear();
+    // Module state last (see engine.h), newest first.
+    while (!states_.empty()) {
+        StatePtr last = std::move(states_.back().value);
+        states_.pop_back();
+        last.reset();
+    }
     g_current = (saved == this) ? previous_ : saved;
 }
 
@@ -62,6 +68,11 @@ Engine& Engine::Current() {
     return *g_current;
 }
 Engine* Engine::CurrentOrNull() { return g_current; }
+
+Engine* Engine::CurrentOrRefuse(std::string_view what) {
+    if (!g_current) Log::Error("no engine is running: {} was not set", what);
+    return g_current;
+}
 
 void Engine::SetPlatform(std::unique_ptr<Platform> p) { platform_ = std::move(p); }
 HeadlessPlatform* Engine::headlessPlatform() { return dynamic_cast<HeadlessPlatform*>(platform_.get()); }
