@@ -51,12 +51,6 @@ Engine::~Engine() {
     scheduler_.Clear();
     subsystems_.clear();
     ownedSubsystems_.clear();
-    // Module state last (see engine.h), newest first.
-    while (!states_.empty()) {
-        StatePtr last = std::move(states_.back().value);
-        states_.pop_back();
-        last.reset();
-    }
     g_current = (saved == this) ? previous_ : saved;
 }
 

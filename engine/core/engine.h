@@ -16,21 +16,22 @@
 // Destroy ...) act on it. Tests make one per test and drive it with `Step(seconds)`.
 //
 // What an engine owns, so that a new engine starts clean and nothing of one engine leaks into the next:
-//   - the objects and scenes, the clocks, the scheduler, the tweens, the input, the application facts (with the
-//     quality level, `facts().qualityLevel`) and the platform;
+//   - the objects and scenes, the clocks, the scheduler, the tweens (with the text tweens' scramble seeds), the
+//     input, the application facts (with the quality level, `facts().qualityLevel`) and the platform;
 //   - the subsystems emplaced in it (renderer, physics world, event system, audio mixer ...);
-//   - engine-wide state of the modules above core, one slot per type (`state<T>()`), made on first use:
-//       RenderSettings (engine/render/light.h)         sky, ambient light, sun, fog
-//       AudioListener (engine/audio/audio_source.h)    master volume and pause
-//       the AudioSource registry (audio_source.cpp)    every source that played, for the end-of-frame sync
-//       the Canvas registry (engine/ui/canvas.cpp)     the enabled canvases, in the order they were enabled
+//   - engine-wide state of the modules above core, one slot per type (`state<T>()`), made on first use, so core
+//     needs to know none of them:
+//       RenderSettings::Values (engine/render/light.h)   sky, ambient light, sun, fog
+//       the audio state (engine/audio/audio_source.cpp)  the listener's volume and pause, and every live source
+//                                                        that woke or played, for the end-of-frame volume sync
+//       the canvas registry (engine/ui/canvas.cpp)       the enabled canvases, in the order they were enabled
 //     The slots go last, after every object and subsystem, so OnDisable / OnDestroy and destructors can still
-//     reach them while the engine shuts down.
-// The static accessors of those modules (RenderSettings::set_skybox, AudioListener::volume, Canvas::
-// ActiveCanvases, QualitySettings::GetQualityLevel ...) act on the current engine. Without one (before the
-// first engine, after the last) they read what a new engine starts with (registries read empty) and a change
-// is refused: nothing is stored and an error names what was not set (`CurrentOrRefuse`). Nothing is kept in a
-// process static for later.
+//     reach them while the engine shuts down. A source remembers the registry it joined and leaves that one.
+// The static accessors of those modules (RenderSettings::set_skybox, AudioListener::volume,
+// Canvas::ActiveCanvases, QualitySettings::GetQualityLevel ...) act on the current engine (`CurrentOrNull()`; an
+// engine is current while it runs a frame or shuts down, and from its creation until the next). Without one (before the first engine, after the last) they read
+// what a new engine starts with (registries read empty) and a change is refused: nothing is stored and an error
+// names what was not set (`CurrentOrRefuse`). Nothing is kept in a process static for later.
 //
 // Deliberately process-wide, not per engine: the log and its switch (it is needed before the first and after
 // the last engine, from any thread), the installed wall clock, audio device and render backend (each installed
@@ -187,6 +188,15 @@ private:
     void CompactBehaviours();
     void ProcessDestroyQueue();
 
+    // Engine-wide module state (state<T>()). The first member, so it goes last: after the destructor has taken
+    // every object and subsystem down.
+    using StatePtr = std::unique_ptr<void, void (*)(void*)>;
+    struct StateSlot {
+        std::type_index type;
+        StatePtr value;
+    };
+    std::vector<StateSlot> states_;
+
     TimeState time_;
     Scheduler scheduler_;
     SceneManager scenes_;
@@ -213,14 +223,6 @@ private:
     std::mutex eventsMutex_;
     std::vector<AppEvent> events_;
     Engine* previous_ = nullptr;
-
-    // Engine-wide module state (state<T>()), destroyed last, newest first.
-    using StatePtr = std::unique_ptr<void, void (*)(void*)>;
-    struct StateSlot {
-        std::type_index type;
-        StatePtr value;
-    };
-    std::vector<StateSlot> states_;
 };
 
 // Defers Awake/OnEnable of everything created or activated inside it until it ends; then they run in execution

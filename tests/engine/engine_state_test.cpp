@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
@@ -35,56 +38,68 @@ void ChangeEverything() {
     GameObject::Create("Source")->AddComponent<AudioSource>();  // joins the registry when it wakes
 }
 
-// What a new engine (or no engine at all) reads.
-void ExpectAsNew(const char* when) {
-    SCOPED_TRACE(when);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
-    EXPECT_EQ(AudioListener::volume(), 1.0f);
-    EXPECT_FALSE(AudioListener::pause());
-    EXPECT_EQ(AudioListener::gain(), 1.0f);
-    const RenderSettings::Values defaults;
-    EXPECT_EQ(RenderSettings::skybox(), nullptr);
-    EXPECT_EQ(RenderSettings::ambientLight(), defaults.ambientLight);
-    EXPECT_EQ(RenderSettings::ambientIntensity(), defaults.ambientIntensity);
-    EXPECT_FALSE(RenderSettings::fog());
-    EXPECT_EQ(RenderSettings::fogColor(), defaults.fogColor);
-    EXPECT_EQ(RenderSettings::fogStartDistance(), defaults.fogStartDistance);
-    EXPECT_EQ(RenderSettings::fogEndDistance(), defaults.fogEndDistance);
-    EXPECT_EQ(RenderSettings::sun(), nullptr);
-    EXPECT_TRUE(Canvas::ActiveCanvases().empty());
-    EXPECT_TRUE(AudioSource::all().empty());
+// Everything the state accessors read, at once.
+struct Snapshot {
+    int quality = 1;
+    float volume = 1.0f, gain = 1.0f;
+    bool pause = false;
+    std::string sky;  // the skybox material's name, "" for none
+    Color ambient = RenderSettings::Values{}.ambientLight;
+    float ambientIntensity = RenderSettings::Values{}.ambientIntensity;
+    bool fog = false;
+    Color fogColor = RenderSettings::Values{}.fogColor;
+    float fogStart = RenderSettings::Values{}.fogStartDistance, fogEnd = RenderSettings::Values{}.fogEndDistance;
+    std::string sun;  // the sun's object, "" for none
+    size_t canvases = 0, sources = 0;
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    friend std::ostream& operator<<(std::ostream& o, const Snapshot& s) {
+        auto c = [&](const Color& x) { o << "(" << x.r << " " << x.g << " " << x.b << " " << x.a << ")"; };
+        o << "quality " << s.quality << ", volume " << s.volume << ", gain " << s.gain << ", pause " << s.pause
+          << ", sky '" << s.sky << "', ambient ";
+        c(s.ambient);
+        o << " x" << s.ambientIntensity << ", fog " << s.fog << " ";
+        c(s.fogColor);
+        o << " " << s.fogStart << ".." << s.fogEnd << ", sun '" << s.sun << "', canvases " << s.canvases
+          << ", sources " << s.sources;
+        return o;
+    }
+};
+
+Snapshot Read() {
+    Snapshot s;
+    s.quality = QualitySettings::GetQualityLevel();
+    s.volume = AudioListener::volume();
+    s.gain = AudioListener::gain();
+    s.pause = AudioListener::pause();
+    s.sky = RenderSettings::skybox() ? RenderSettings::skybox()->name : "";
+    s.ambient = RenderSettings::ambientLight();
+    s.ambientIntensity = RenderSettings::ambientIntensity();
+    s.fog = RenderSettings::fog();
+    s.fogColor = RenderSettings::fogColor();
+    s.fogStart = RenderSettings::fogStartDistance();
+    s.fogEnd = RenderSettings::fogEndDistance();
+    s.sun = RenderSettings::sun() ? RenderSettings::sun()->gameObject()->name() : "";
+    s.canvases = Canvas::ActiveCanvases().size();
+    s.sources = AudioSource::all().size();
+    return s;
 }
 
-void ExpectChanged(const char* when) {
-    SCOPED_TRACE(when);
-    EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
-    EXPECT_EQ(AudioListener::volume(), 0.25f);
-    EXPECT_TRUE(AudioListener::pause());
-    EXPECT_EQ(AudioListener::gain(), 0.0f);
-    ASSERT_NE(RenderSettings::skybox(), nullptr);
-    EXPECT_EQ(RenderSettings::skybox()->name, "Sky Dusk");
-    EXPECT_EQ(RenderSettings::ambientLight(), Color(1, 0, 0, 1));
-    EXPECT_EQ(RenderSettings::ambientIntensity(), 3.0f);
-    EXPECT_TRUE(RenderSettings::fog());
-    EXPECT_EQ(RenderSettings::fogColor(), Color(0, 1, 0, 1));
-    EXPECT_EQ(RenderSettings::fogStartDistance(), 5.0f);
-    EXPECT_EQ(RenderSettings::fogEndDistance(), 50.0f);
-    ASSERT_NE(RenderSettings::sun(), nullptr);
-    EXPECT_EQ(RenderSettings::sun()->gameObject()->name(), "Sun");
-    EXPECT_EQ(Canvas::ActiveCanvases().size(), 1u);
-    EXPECT_EQ(AudioSource::all().size(), 1u);
-}
+// What a new engine (or no engine at all) reads.
+const Snapshot kNew{};
+// What ChangeEverything leaves.
+const Snapshot kChanged{0, 0.25f, 0.0f, true, "Sky Dusk", Color(1, 0, 0, 1), 3.0f, true, Color(0, 1, 0, 1), 5.0f,
+                        50.0f, "Sun", 1, 1};
 
 TEST(EngineState, ANewEngineStartsCleanAfterAnotherOneChangedEverything) {
     {
         Engine first;
-        ExpectAsNew("a first engine");
+        EXPECT_EQ(Read(), kNew) << "a first engine";
         ChangeEverything();
         first.StepFrames(2);
-        ExpectChanged("the first engine after its changes");
+        EXPECT_EQ(Read(), kChanged) << "the first engine after its changes";
     }
     Engine next;
-    ExpectAsNew("the next engine");
+    EXPECT_EQ(Read(), kNew) << "the next engine";
 }
 
 TEST(EngineState, AnEngineMadeWhileAnotherLivesSeesNoneOfItsState) {
@@ -92,21 +107,21 @@ TEST(EngineState, AnEngineMadeWhileAnotherLivesSeesNoneOfItsState) {
     ChangeEverything();
     {
         Engine inner;
-        ExpectAsNew("an engine made inside another");
+        EXPECT_EQ(Read(), kNew) << "an engine made inside another";
         // The inner engine's own changes stay its own.
         ChangeEverything();
         AudioListener::set_volume(0.75f);
         inner.StepFrames(1);
         EXPECT_EQ(AudioListener::volume(), 0.75f);
     }
-    ExpectChanged("the outer engine once the inner one is gone");
+    EXPECT_EQ(Read(), kChanged) << "the outer engine once the inner one is gone";
     outer.StepFrames(1);
-    ExpectChanged("the outer engine after a frame");
+    EXPECT_EQ(Read(), kChanged) << "the outer engine after a frame";
 }
 
 TEST(EngineState, WithoutAnEngineReadsGiveTheDefaultsAndChangesAreRefused) {
     ASSERT_EQ(Engine::CurrentOrNull(), nullptr);
-    ExpectAsNew("no engine");
+    EXPECT_EQ(Read(), kNew) << "no engine";
     {
         LogCapture log;
         AudioListener::set_volume(0.1f);
@@ -116,9 +131,9 @@ TEST(EngineState, WithoutAnEngineReadsGiveTheDefaultsAndChangesAreRefused) {
         EXPECT_TRUE(log.Contains("no engine is running: RenderSettings::fog was not set"));
         EXPECT_TRUE(log.Contains("no engine is running: the quality level was not set"));
     }
-    ExpectAsNew("no engine, after refused changes");
+    EXPECT_EQ(Read(), kNew) << "no engine, after refused changes";
     Engine e;
-    ExpectAsNew("the first engine after refused changes");
+    EXPECT_EQ(Read(), kNew) << "the first engine after refused changes";
 }
 
 TEST(EngineState, ComponentsLeaveTheRegistriesOfTheirOwnEngine) {
