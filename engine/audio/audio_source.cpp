@@ -13,7 +13,7 @@ namespace {
 // The one device of the process (the platform's mixer), installed and removed by its owner.
 AudioDevice* g_device = nullptr;
 
-// The engine's audio state (Engine::state): the listener and the registry of sources.
+// The engine's audio state (Engine::EnsureState): the listener and the registry of sources.
 struct AudioState {
     float volume = 1.0f;
     bool pause = false;
@@ -26,7 +26,7 @@ const AudioState& CurrentAudio() {
 }
 AudioState* Changeable(const char* what) {
     Engine* e = Engine::CurrentOrRefuse(what);
-    return e ? &e->state<AudioState>() : nullptr;
+    return e ? &e->EnsureState<AudioState>() : nullptr;
 }
 constexpr double kForever = std::numeric_limits<double>::infinity();
 }  // namespace
@@ -76,7 +76,7 @@ void AudioSource::SyncAll() {
 
 void AudioSource::Register() {
     if (!registry_) {
-        registry_ = &Engine::Current().state<AudioState>().sources;
+        registry_ = &Engine::Current().EnsureState<AudioState>().sources;
         registry_->push_back(this);
     }
 }

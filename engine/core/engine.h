@@ -19,8 +19,8 @@
 //   - the objects and scenes, the clocks, the scheduler, the tweens (with the text tweens' scramble seeds), the
 //     input, the application facts (with the quality level, `facts().qualityLevel`) and the platform;
 //   - the subsystems emplaced in it (renderer, physics world, event system, audio mixer ...);
-//   - engine-wide state of the modules above core, one slot per type (`state<T>()`), made on first use, so core
-//     needs to know none of them:
+//   - engine-wide state of the modules above core, one slot per type (`EnsureState<T>()`), made on first use, so
+//     core needs to know none of them:
 //       RenderSettings::Values (engine/render/light.h)   sky, ambient light, sun, fog
 //       the audio state (engine/audio/audio_source.cpp)  the listener's volume and pause, and every live source
 //                                                        that woke or played, for the end-of-frame volume sync
@@ -28,10 +28,11 @@
 //     The slots go last, after every object and subsystem, so OnDisable / OnDestroy and destructors can still
 //     reach them while the engine shuts down. A source remembers the registry it joined and leaves that one.
 // The static accessors of those modules (RenderSettings::set_skybox, AudioListener::volume,
-// Canvas::ActiveCanvases, QualitySettings::GetQualityLevel ...) act on the current engine (`CurrentOrNull()`; an
-// engine is current while it runs a frame or shuts down, and from its creation until the next). Without one (before the first engine, after the last) they read
-// what a new engine starts with (registries read empty) and a change is refused: nothing is stored and an error
-// names what was not set (`CurrentOrRefuse`). Nothing is kept in a process static for later.
+// Canvas::ActiveCanvases, QualitySettings::GetQualityLevel ...) act on the current engine (`CurrentOrNull()`: an
+// engine is current while it runs a frame or shuts down, and from its creation until another is made). Without
+// one (before the first engine, after the last) they read what a new engine starts with (registries read empty)
+// and a change is refused: nothing is stored and an error names what was not set (`CurrentOrRefuse`). Nothing is
+// kept in a process static for later.
 //
 // Deliberately process-wide, not per engine: the log and its switch (it is needed before the first and after
 // the last engine, from any thread), the installed wall clock, audio device and render backend (each installed
@@ -131,16 +132,17 @@ public:
     // ---- engine-wide state of the modules above core (see the header comment) ----
     // This engine's one T, value-initialised on first use and kept until the engine goes.
     template <class T>
-    T& state() {
-        if (T* t = findState<T>()) return *t;
+    T& EnsureState() {
+        if (T* t = FindState<T>()) return *t;
         auto made = std::make_unique<T>();
         T* raw = made.get();
-        states_.push_back({std::type_index(typeid(T)), StatePtr(made.release(), [](void* p) { delete static_cast<T*>(p); })});
+        states_.push_back(
+            {std::type_index(typeid(T)), StatePtr(made.release(), [](void* p) { delete static_cast<T*>(p); })});
         return *raw;
     }
     // This engine's T, or null when nothing made it yet.
     template <class T>
-    T* findState() const {
+    T* FindState() const {
         for (const StateSlot& s : states_)
             if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.value.get());
         return nullptr;
@@ -149,7 +151,7 @@ public:
     template <class T>
     static T* CurrentState() {
         Engine* e = CurrentOrNull();
-        return e ? &e->state<T>() : nullptr;
+        return e ? &e->EnsureState<T>() : nullptr;
     }
     // The current engine, for a change; without one, logs that `what` was not set and returns null.
     static Engine* CurrentOrRefuse(std::string_view what);
@@ -188,8 +190,8 @@ private:
     void CompactBehaviours();
     void ProcessDestroyQueue();
 
-    // Engine-wide module state (state<T>()). The first member, so it goes last: after the destructor has taken
-    // every object and subsystem down.
+    // Engine-wide module state (EnsureState<T>()). The first member, so it goes last: after the destructor has
+    // taken every object and subsystem down.
     using StatePtr = std::unique_ptr<void, void (*)(void*)>;
     struct StateSlot {
         std::type_index type;

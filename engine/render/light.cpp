@@ -10,7 +10,7 @@ namespace {
 // The current engine's settings for a change, or null (logged) without an engine.
 RenderSettings::Values* Changeable(const char* what) {
     Engine* e = Engine::CurrentOrRefuse(what);
-    return e ? &e->state<RenderSettings::Values>() : nullptr;
+    return e ? &e->EnsureState<RenderSettings::Values>() : nullptr;
 }
 }  // namespace
 

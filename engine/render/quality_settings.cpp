@@ -38,7 +38,8 @@ int QualitySettings::GetQualityLevel() {
 }
 
 void QualitySettings::SetQualityLevel(int index) {
-    if (Engine* e = Engine::CurrentOrRefuse("the quality level")) e->facts().qualityLevel = std::clamp(index, 0, count() - 1);
+    if (Engine* e = Engine::CurrentOrRefuse("the quality level"))
+        e->facts().qualityLevel = std::clamp(index, 0, count() - 1);
 }
 
 }  // namespace engine

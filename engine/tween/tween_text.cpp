@@ -110,7 +110,11 @@ class TextTrack final : public detail::TweenTrack {
 public:
     TextTrack(std::function<std::string()> get, std::function<void(const std::string&)> set, std::string end,
               TextOptions options, std::uint32_t seed)
-        : get_(std::move(get)), set_(std::move(set)), end_(std::move(end)), options_(std::move(options)), rng_(seed) {
+        : get_(std::move(get)),
+          set_(std::move(set)),
+          end_(std::move(end)),
+          options_(std::move(options)),
+          rng_(seed) {
         scramble_ = ScrambleSet(options_.scramble, options_.scrambleChars);
     }
 

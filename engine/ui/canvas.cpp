@@ -11,7 +11,7 @@
 namespace engine {
 
 namespace {
-// The engine's enabled canvases (Engine::state), in the order they were enabled. Handles, so a canvas that dies
+// The engine's enabled canvases (Engine::EnsureState), in the order they were enabled. Handles, so a canvas that dies
 // without OnDisable can never be followed.
 struct CanvasRegistry {
     std::vector<Ref<Canvas>> canvases;
