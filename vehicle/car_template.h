@@ -9,10 +9,10 @@
 // Units: metres, kilograms, seconds, newtons; torques in N·m, impulses in N·s, engine speed in rpm, angles in
 // degrees, speeds in km/h where a name says Kmh. The car's local frame: +X right, +Y up, +Z forward.
 //
-// Loading is strict: every field is required (except the few marked optional below), must have the right type
-// and lie in its range, and unknown fields are refused too (a misspelt key would otherwise be silently
-// ignored). A refused file yields an error that names the file, the field and what was expected. Nothing is
-// thrown to the caller.
+// Loading is strict (engine/json/json_reader.h): every field is required (except the few marked optional below),
+// must have the right type and lie in its range, and unknown fields are refused too (a misspelt key would
+// otherwise be silently ignored). A refused file yields every problem, each naming the file, the field and what
+// was expected. Nothing is thrown to the caller.
 //
 // File format (all keys shown; "inTangent"/"outTangent" of curve keys are optional and default to smooth
 // tangents through the neighbouring keys):
@@ -51,32 +51,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/json/load_result.h"
 #include "engine/math/animation_curve.h"
 #include "engine/math/vector.h"
 
 namespace engine {
-
-// A value or the reason there is none. Loading functions return this instead of throwing.
-template <class T>
-struct LoadResult {
-    std::optional<T> value;
-    std::string error;  // empty when value is set
-
-    bool ok() const { return value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& operator*() const { return *value; }
-    const T* operator->() const { return &*value; }
-    static LoadResult Fail(std::string message) {
-        LoadResult r;
-        r.error = std::move(message);
-        return r;
-    }
-    static LoadResult Ok(T v) {
-        LoadResult r;
-        r.value = std::move(v);
-        return r;
-    }
-};
 
 enum class DriveType { Front, Rear, All };
 // Accurate: every vertex within the damage radius dents. Fast: the mesh is reduced to `resolution` damage

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/storage/settings_store.h"
 #include "engine/tween/tween.h"
 
 namespace engine {
@@ -51,6 +52,7 @@ Engine::~Engine() {
     scheduler_.Clear();
     subsystems_.clear();
     ownedSubsystems_.clear();
+    settingsStore_.reset();  // last: objects and subsystems may save on their way out
     g_current = (saved == this) ? previous_ : saved;
 }
 

@@ -61,6 +61,7 @@ class GameObject;
 class Component;
 class TweenManager;
 class Input;
+class SettingsStore;
 
 // A piece of the engine that joins the frame at fixed points (physics, event system, renderer, audio).
 class Subsystem {
@@ -125,6 +126,10 @@ public:
     // Application events, thread-safe. Delivered at the start of the next frame.
     void PostAppEvent(AppEvent e);
     bool quitRequested() const { return quitRequested_; }
+
+    // The settings store of this engine, reached through Settings::Current() (engine/storage/settings_store.h).
+    // Empty until one is installed; closed when the engine goes, after every object is gone.
+    std::unique_ptr<SettingsStore>& settingsStore() { return settingsStore_; }
 
     // Every live game object (scene objects, surviving objects, templates).
     const std::vector<GameObject*>& allObjects() const { return objectList_; }
@@ -225,6 +230,7 @@ private:
     std::mutex eventsMutex_;
     std::vector<AppEvent> events_;
     Engine* previous_ = nullptr;
+    std::unique_ptr<SettingsStore> settingsStore_;
 };
 
 // Defers Awake/OnEnable of everything created or activated inside it until it ends; then they run in execution

@@ -42,6 +42,7 @@ constexpr const char* kKnownShaders[] = {
     shaders::kStandard,    shaders::kUnlit,          shaders::kVertexColor,      shaders::kTrack,
     shaders::kCarPaint,    shaders::kTransparent,    shaders::kParticle,         shaders::kParticleAdditive,
     shaders::kBlobShadow,  shaders::kSkyProcedural,  shaders::kUIDefault,        shaders::kUIGrayscale,
+    shaders::kUILightSweep,
 };
 
 }  // namespace
@@ -75,7 +76,7 @@ bool Shader::IsKnown(std::string_view shaderName) {
 
 BlendMode Shader::DefaultBlend(std::string_view s) {
     if (s == shaders::kTransparent || s == shaders::kParticle || s == shaders::kUIDefault ||
-        s == shaders::kUIGrayscale || s == shaders::kBlobShadow)
+        s == shaders::kUIGrayscale || s == shaders::kUILightSweep || s == shaders::kBlobShadow)
         return BlendMode::AlphaBlend;
     if (s == shaders::kParticleAdditive) return BlendMode::Additive;
     return BlendMode::Opaque;

@@ -9,6 +9,7 @@
 #include "engine/time/time.h"
 #include "game/ads/ads_manager_admob.h"
 #include "game/ads/revenue_store.h"
+#include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
 #include "game/services/app_event_tracker.h"
 #include "game/services/remote_config_control.h"
@@ -158,7 +159,10 @@ void AdManager::SetAdsInterval() {
 }
 
 void AdManager::WaitRewarded() {
-    Delay(0.25f, engine::Clock::Real, [] { Run(rewardedAdSucceededEvent); });
+    Delay(0.25f, engine::Clock::Real, [] {
+        Run(rewardedAdSucceededEvent);
+        SerializeEventHandler::SaveProgress();  // a claimed reward is kept at once
+    });
 }
 
 // ---- requests ----

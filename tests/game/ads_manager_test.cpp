@@ -122,6 +122,22 @@ TEST_F(AdManagerTest, EarnedRewardGrantsAQuarterSecondLaterAndDelaysTheNextInter
     EXPECT_EQ(granted, 1);  // the stored action ran once
 }
 
+// A claimed reward reaches storage the moment it is paid (not at the next pause or quit), so a process the
+// system kills right afterwards keeps it.
+TEST_F(AdManagerTest, AClaimedRewardIsSavedWhenItIsPaid) {
+    AdManager* m = StartAds();
+    OpenGateWithInterstitialLoaded();
+    ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Rewarded));
+    m->ShowRewardedAd([] { UserData::current->cash += 250; }, "get_cash", nullptr);
+    ASSERT_TRUE(max().Display(SimAdFormat::Rewarded));
+    ASSERT_TRUE(max().EarnReward());
+    Step(0.3);
+    const std::string saved = store_->GetString(UserData::kSettingsKey);
+    EXPECT_FALSE(store_->hasUnsavedChanges());
+    EXPECT_NE(saved.find("\"cash\":" + std::to_string(UserData::current->cash) + ","), std::string::npos) << saved;
+    ASSERT_TRUE(max().Close());
+}
+
 // Every path of an interstitial request, each in a fresh process.
 struct ClosedPath {
     const char* name;

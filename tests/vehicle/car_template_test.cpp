@@ -54,25 +54,27 @@ struct BrokenCase {
 
 TEST(CarTemplate, BrokenFilesAreRefusedNamingFileAndField) {
     const std::vector<BrokenCase> cases = {
-        {"missing mass", [](json& j) { j.erase("mass"); }, "'mass'", "missing"},
-        {"mass as text", [](json& j) { j["mass"] = "heavy"; }, "'mass'", "a number"},
-        {"negative spring", [](json& j) { j["suspension"]["spring"] = -5; }, "'suspension.spring'", "a number"},
-        {"missing wheel", [](json& j) { j["wheels"].erase("rearLeft"); }, "'wheels.rearLeft'", "an object"},
+        {"missing mass", [](json& j) { j.erase("mass"); }, "mass: ", "missing"},
+        {"mass as text", [](json& j) { j["mass"] = "heavy"; }, "mass: ", "a number"},
+        {"negative spring", [](json& j) { j["suspension"]["spring"] = -5; }, "suspension.spring: ", "a number"},
+        {"missing wheel", [](json& j) { j["wheels"].erase("rearLeft"); }, "wheels.rearLeft: ", "missing field"},
         {"short vector", [](json& j) { j["wheels"]["frontLeft"]["position"] = {1, 2}; },
-         "'wheels.frontLeft.position'", "3 numbers"},
-        {"unknown key", [](json& j) { j["brakes"]["brakeTorqe"] = 100; }, "'brakes.brakeTorqe'", "unknown field"},
-        {"bad drive", [](json& j) { j["transmission"]["drive"] = "both"; }, "'transmission.drive'", "\"rear\""},
-        {"bad mode", [](json& j) { j["damage"]["mode"] = 3; }, "'damage.mode'", "\"accurate\""},
+         "wheels.frontLeft.position: ", "3 numbers"},
+        {"unknown key", [](json& j) { j["brakes"]["brakeTorqe"] = 100; }, "brakes: unknown field",
+         "did you mean \"brakeTorque\"?"},
+        {"bad drive", [](json& j) { j["transmission"]["drive"] = "both"; }, "transmission.drive: ",
+         "one of front, rear, all"},
+        {"bad mode", [](json& j) { j["damage"]["mode"] = 3; }, "damage.mode: ", "one of accurate, fast"},
         {"curve out of order", [](json& j) { j["engine"]["torqueCurve"][2]["time"] = 100; },
-         "'engine.torqueCurve[2].time'", "greater than"},
-        {"gears not falling", [](json& j) { j["transmission"]["gears"][2] = 2.5; }, "'transmission.gears[2]'",
+         "engine.torqueCurve[2].time: ", "greater than"},
+        {"gears not falling", [](json& j) { j["transmission"]["gears"][2] = 2.5; }, "transmission.gears[2]: ",
          "below the previous"},
-        {"travel longer than spring", [](json& j) { j["suspension"]["travel"] = 0.5; }, "'suspension.travel'",
+        {"travel longer than spring", [](json& j) { j["suspension"]["travel"] = 0.5; }, "suspension.travel: ",
          "restLength"},
-        {"body scrapes the ground", [](json& j) { j["body"]["center"][1] = 0.3; }, "'body.center'", "clears"},
-        {"resolution not whole", [](json& j) { j["damage"]["resolution"] = 12.5; }, "'damage.resolution'",
+        {"body scrapes the ground", [](json& j) { j["body"]["center"][1] = 0.3; }, "body.center: ", "clears"},
+        {"resolution not whole", [](json& j) { j["damage"]["resolution"] = 12.5; }, "damage.resolution: ",
          "whole number"},
-        {"layer list of numbers", [](json& j) { j["damage"]["layers"] = {1}; }, "'damage.layers[0]'", "layer name"},
+        {"layer list of numbers", [](json& j) { j["damage"]["layers"] = {1}; }, "damage.layers[0]: ", "layer name"},
     };
     for (const BrokenCase& c : cases) {
         json j = SedanJson();
@@ -117,7 +119,7 @@ TEST(CarTemplate, CatalogueStaysInsideItsFolderAndWantsUniqueNames) {
     auto bad = engine::LoadCarCatalogue(dir.str());
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error.find("b.json"), std::string::npos) << bad.error;
-    EXPECT_NE(bad.error.find("'tyres.lateralFriction'"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.error.find("tyres.lateralFriction: missing field"), std::string::npos) << bad.error;
 }
 
 }  // namespace
