@@ -19,6 +19,8 @@
 //   - the objects and scenes, the clocks, the scheduler, the tweens (with the text tweens' scramble seeds), the
 //     input, the application facts (with the quality level, `facts().qualityLevel`) and the platform;
 //   - the subsystems emplaced in it (renderer, physics world, event system, audio mixer ...);
+//   - the settings store (`settingsStore()`, reached through Settings::Current()), closed after every object and
+//     subsystem; code that runs with no engine has a store of its own (see engine/storage/settings_store.h);
 //   - engine-wide state of the modules above core, one slot per type (`EnsureState<T>()`), made on first use, so
 //     core needs to know none of them:
 //       RenderSettings::Values (engine/render/light.h)   sky, ambient light, sun, fog
@@ -35,10 +37,11 @@
 // kept in a process static for later.
 //
 // Deliberately process-wide, not per engine: the log and its switch (it is needed before the first and after
-// the last engine, from any thread), the installed wall clock, audio device and render backend (each installed
-// and removed by its owner, the platform backend or a test), the pseudo-random generator (seeded from the
-// system at start, thread-safe; a test that needs a sequence seeds it), and caches of data that never changes
-// once made (material property ids, synthesized sound clips, the dashboard's drawn sprites).
+// the last engine, from any thread), the platform's files and folders (engine/platform/platform.h), the installed
+// wall clock, audio device and render backend (each installed and removed by its owner, the platform backend or a
+// test), the pseudo-random generator (seeded from the system at start, thread-safe; a test that needs a sequence
+// seeds it), and caches of data that never changes once made (material property ids, synthesized sound clips, the
+// dashboard's drawn sprites).
 #pragma once
 
 #include <functional>
