@@ -36,7 +36,6 @@ double P95(std::vector<double> v) {
 }
 
 Figures Measure(engine::SdlWindow& window, int quality, int frames, const std::function<void()>& build) {
-    engine::RenderSettings::Reset();
     engine::Engine eng;
     window.UpdateFacts(eng.facts());
     engine::QualitySettings::SetQualityLevel(quality);

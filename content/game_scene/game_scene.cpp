@@ -174,12 +174,12 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
     }
     if (!vehicles.playerRules) vehicles.playerRules = std::make_shared<GameVehicleRules>();
 
-    engine::RenderSettings::ambientLight = engine::Color(0.45f, 0.47f, 0.55f, 1);
+    engine::RenderSettings::set_ambientLight(engine::Color(0.45f, 0.47f, 0.55f, 1));
     engine::GameObject* sun = engine::GameObject::Create("Sun");
     sun->transform()->set_rotation(engine::Quaternion::Euler(50, -40, 0));
     auto* light = sun->AddComponent<engine::Light>();
     light->intensity = 1.0f;
-    engine::RenderSettings::sun = light;
+    engine::RenderSettings::set_sun(light);
 
     // Interface first: the level templates and the manager refer to its objects.
     build.ui = BuildGameSceneUI();

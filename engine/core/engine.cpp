@@ -65,6 +65,11 @@ Engine& Engine::Current() {
 }
 Engine* Engine::CurrentOrNull() { return g_current; }
 
+Engine* Engine::CurrentOrRefuse(std::string_view what) {
+    if (!g_current) Log::Error("no engine is running: {} was not set", what);
+    return g_current;
+}
+
 void Engine::SetPlatform(std::unique_ptr<Platform> p) { platform_ = std::move(p); }
 HeadlessPlatform* Engine::headlessPlatform() { return dynamic_cast<HeadlessPlatform*>(platform_.get()); }
 

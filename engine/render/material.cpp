@@ -18,6 +18,7 @@ struct PropertyRegistry {
     std::vector<std::string> names;
 };
 
+// Process-wide on purpose: an id, once handed out, names the same property for good, in every engine.
 PropertyRegistry& Registry() {
     static PropertyRegistry r;
     return r;

@@ -268,7 +268,7 @@ void AdManager::OnInterstitialLoadFailed(const std::string&, const MediationErro
 }
 
 void AdManager::OnInterstitialDisplayed(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 0.0f;
+    engine::AudioListener::set_volume(0.0f);
     RunAndClear(interstitialAdSucceededEvent);
 }
 
@@ -282,7 +282,7 @@ void AdManager::OnInterstitialDisplayFailed(const std::string&, const MediationE
 void AdManager::OnInterstitialClicked(const std::string&, const MediationAdInfo&) {}
 
 void AdManager::OnInterstitialHidden(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 1.0f;
+    engine::AudioListener::set_volume(1.0f);
     SetAdsInterval();
     LoadInterstitial();
     RunAndClear(interstitialAdClosedEvent);
@@ -323,7 +323,7 @@ void AdManager::OnRewardedLoadFailed(const std::string&, const MediationErrorInf
 }
 
 void AdManager::OnRewardedDisplayed(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 0.0f;
+    engine::AudioListener::set_volume(0.0f);
 }
 
 void AdManager::OnRewardedDisplayFailed(const std::string&, const MediationErrorInfo&, const MediationAdInfo&) {
@@ -333,7 +333,7 @@ void AdManager::OnRewardedDisplayFailed(const std::string&, const MediationError
 void AdManager::OnRewardedClicked(const std::string&, const MediationAdInfo&) {}
 
 void AdManager::OnRewardedHidden(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 1.0f;
+    engine::AudioListener::set_volume(1.0f);
     LoadRewardedAd();
 }
 

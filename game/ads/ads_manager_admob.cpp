@@ -44,7 +44,7 @@ void Run(const AdsManagerAdmob::Action& a) {
     if (a) a();
 }
 
-void SetMasterVolume(float v) { engine::AudioListener::volume = v; }
+void SetMasterVolume(float v) { engine::AudioListener::set_volume(v); }
 
 constexpr int kForceAds = static_cast<int>(Feature_AD_STATUS::ACTION_NAME::_force_ads);
 constexpr int kAdsReward = static_cast<int>(Feature_AD_STATUS::ACTION_NAME::_ads_reward);

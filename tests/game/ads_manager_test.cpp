@@ -67,12 +67,12 @@ TEST_F(AdManagerTest, SecondInterstitialWithinTheIntervalRunsOnlyItsClosedAction
     EXPECT_TRUE(m->isAdShowing);
     ASSERT_TRUE(max().Display(SimAdFormat::Interstitial));
     EXPECT_EQ(first.succeeded, 1);
-    EXPECT_EQ(engine::AudioListener::volume, 0.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
     EXPECT_EQ(first.closed, 0);  // the flow waits while the ad is on screen
     Step(3);
     ASSERT_TRUE(max().Close());
     EXPECT_EQ(first.closed, 1);
-    EXPECT_EQ(engine::AudioListener::volume, 1.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
     EXPECT_EQ(first.order, (std::vector<std::string>{"succeeded", "closed"}));
     ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Interstitial));  // the next one was requested at once
 
