@@ -93,10 +93,10 @@ TEST_F(CarLookCapture, EveryCarHasABodyOfItsOwn) {
     for (const CarTemplate& t : *cars) {
         FreshScene();
         PhysicsWorld::Ensure();
-        RenderSettings::ambientLight = Color(0.45f, 0.47f, 0.55f, 1);
+        RenderSettings::set_ambientLight(Color(0.45f, 0.47f, 0.55f, 1));
         GameObject* sun = GameObject::Create("Sun");
         sun->transform()->set_rotation(Quaternion::Euler(50, -40, 0));
-        RenderSettings::sun = sun->AddComponent<Light>();
+        RenderSettings::set_sun(sun->AddComponent<Light>());
         BuildCar(t, Vector3::zero(), Quaternion::identity());
         Frames(1);
         // Side view first, before the ground is laid: only the car differs from the backdrop.
