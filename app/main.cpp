@@ -7,7 +7,8 @@
 //
 //   --mode NAME       Track or VizuRivoz (default Track)
 //   --level N         the level to play, counted from 1 (default 1)
-//   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
+//   --autoplay [STYLE] the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose);
+//                     STYLE smooth (default) or keyboard (full steering, gas and brake keys, 0.15 s reaction)
 //   --demo            the renderer's demo scene instead of the game
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
@@ -46,6 +47,7 @@
 #include "engine/storage/settings_store.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
+#include "game/session/autopilot.h"
 #include "sdk/deployment.h"
 
 
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     std::string dataDir, screenshot, size = "1280x720";
     std::string modeName = "Track";
     bool version = false, headless = false, stats = false, autoplay = false, demo = false;
+    std::string autoplayStyle;
     int frames = 0, quality = 2, level = 1;
     cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
     cli.add_flag("--version", version, "Print the version and exit");
@@ -110,7 +113,11 @@ int main(int argc, char** argv) {
     cli.add_option("--quality", quality, "Graphics quality level")->check(CLI::Range(0, 2));
     cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track");
     cli.add_option("--level", level, "Level to play, counted from 1")->check(CLI::PositiveNumber)->default_str("1");
-    cli.add_flag("--autoplay", autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
+    auto* autoplayOption = cli.add_option("--autoplay", autoplayStyle,
+                                          "The autopilot drives (smooth, the default, or keyboard: only full steering, "
+                                          "gas and brake keys with a human reaction delay); exit status 0 on a win, "
+                                          "1 on a loss")
+                               ->expected(0, 1);
     cli.add_flag("--demo", demo, "Show the renderer's demo scene instead of the game");
     try {
         cli.parse(argc, argv);
@@ -120,6 +127,16 @@ int main(int argc, char** argv) {
     if (version) {
         std::printf("stuntline %s\n", STL_VERSION);
         return 0;
+    }
+    autoplay = autoplayOption->count() > 0;
+    if (autoplay) {
+        const auto style = game::ParseAutopilotStyle(autoplayStyle.empty() ? "smooth" : autoplayStyle);
+        if (!style) {
+            std::fprintf(stderr, "stuntline: --autoplay '%s' is not an autopilot style (smooth or keyboard)\n",
+                         autoplayStyle.c_str());
+            return 2;
+        }
+        game::Autopilot::startStyle = *style;
     }
     game::GameMode mode = game::GameMode::Track;
     if (!game::ParseGameMode(modeName, mode)) {

@@ -5,11 +5,18 @@
 
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "engine/time/time.h"
 #include "game/session/track_path.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
 
 namespace game {
+
+std::optional<AutopilotStyle> ParseAutopilotStyle(const std::string& name) {
+    if (name == "smooth") return AutopilotStyle::Smooth;
+    if (name == "keyboard") return AutopilotStyle::Keyboard;
+    return std::nullopt;
+}
 
 void Autopilot::Update() {
     if (!car) {
@@ -19,6 +26,7 @@ void Autopilot::Update() {
     if (!path) path = engine::FindObjectOfType<TrackPath>();
     if (!car || !path || path->points.empty() || !car->canControl()) return;
     lastInputs = Compute(*car, *path);
+    if (style == AutopilotStyle::Keyboard) lastInputs = Keys(lastInputs, engine::Time::time());
     car->SetInputs(lastInputs);
     if (onInputs) onInputs(lastInputs);
 }
@@ -77,6 +85,36 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         in.brake = std::clamp((-err - 6) / 15.0f, 0.0f, 1.0f);
     }
     return in;
+}
+
+engine::CarInputs Autopilot::Keys(const engine::CarInputs& smooth, double now) {
+    engine::CarInputs want;
+    // Steering: a key is down for the share of time the smooth steering asks for (what is not given now is
+    // owed later), changed no faster than a hand taps.
+    const float dt = lastKeysAt_ < 0 ? 0.0f : static_cast<float>(now - lastKeysAt_);
+    lastKeysAt_ = now;
+    const float owedMax = 3 * minKeyHold;
+    steerDebt_ = std::clamp(steerDebt_ + (smooth.steer - decided_.steer) * dt, -owedMax, owedMax);
+    want.steer = decided_.steer;
+    if (now - steerChangedAt_ >= minKeyHold) {
+        const float owed = 0.5f * minKeyHold;  // key-seconds owed before a key changes
+        const float next = steerDebt_ > owed ? 1.0f : steerDebt_ < -owed ? -1.0f : 0.0f;
+        if (next != decided_.steer) {
+            want.steer = next;
+            steerChangedAt_ = now;
+        }
+    }
+    want.throttle = smooth.throttle >= 0.5f ? 1.0f : 0.0f;
+    want.brake = smooth.brake >= 0.3f ? 1.0f : 0.0f;
+    if (want.steer != decided_.steer || want.throttle != decided_.throttle || want.brake != decided_.brake) {
+        decided_ = want;
+        pending_.push_back({now + reactionDelay, want});
+    }
+    while (!pending_.empty() && pending_.front().due <= now + 1e-9) {
+        pressed_ = pending_.front().keys;
+        pending_.pop_front();
+    }
+    return pressed_;
 }
 
 }  // namespace game
