@@ -22,6 +22,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CASH_POOL = [270, 360, 360, 420, 450, 520, 600, 680, 680, 720, 750, 810, 900, 1200, 0]
 
 
+def smooth(t):
+    return t * t * (3 - 2 * t)
+
+
 def r2(v):
     return round(v, 2)
 
@@ -96,10 +100,9 @@ class Course:
         p0 = list(self.pos)
         if dy == 0:
             pts = [self.at(0), self.at(length / 2), self.at(length)]
-        else:
-            fr = [0, 0.1, 0.2, 0.5, 0.8, 0.9, 1.0]
-            ys = [0, 0, 0, dy / 2, dy, dy, dy]
-            pts = [self.at(length * f, 0, y) for f, y in zip(fr, ys)]
+        else:  # a smooth climb or drop, with points close enough that hazards can stand on them
+            n = max(6, int(math.ceil(length / 8.0)))
+            pts = [self.at(length * i / n, 0, dy * smooth(i / n)) for i in range(n + 1)]
         piece = {"kind": "road", "points": [vec(p) for p in pts], "width": width, "wallHeight": wall,
                  "speedKmh": r2(kmh)}
         if look:
@@ -136,9 +139,13 @@ class Course:
         self.yaw = (self.yaw + angle) % 360.0
 
     def hairpin(self, side, radius=14, width=12, **kw):
+        for p in reversed(self.pieces):  # arrive slowly: braking for a hairpin starts on the stretch before it
+            if p.get("drive", True):
+                p["speedKmh"] = min(p.get("speedKmh", 100), 60)
+                break
         self.turn(180 * side, radius, width=width, bank=kw.get("bank", 8), wall=1.5, kmh=kw.get("kmh"))
 
-    def jump(self, gap, height=3.5, ramp=30, drop=0.0, land=60, land_width=14, platform=False, lead=10, kmh=None,
+    def jump(self, gap, height=3.5, ramp=30, drop=0.0, land=60, land_width=12, platform=False, lead=10, kmh=None,
              intro=True, carry=True):
         """Ramp, an open gap, and a landing (road or a platform deck) `drop` metres below the ramp's foot."""
         theta = math.atan(2 * height / ramp)
@@ -180,7 +187,7 @@ class Course:
         self.pos = pts[-1]
 
     def loop(self, radius, width=8, entry=14, exit_=14, intro=True):
-        kmh = 3.6 * math.sqrt(5 * G * radius) * 1.22
+        kmh = 3.6 * math.sqrt(5 * G * radius) * 1.28
         self.set_last_speed(kmh)
         start = self.at(entry)
         offset = width + 3
@@ -200,7 +207,8 @@ class Course:
             if dy == 0:
                 pts = [self.at(0), self.at(length / 2), self.at(length)]
             else:
-                pts = [self.at(length * f, 0, dy * (3 * f * f - 2 * f ** 3)) for f in (0, 0.1, 0.2, 0.5, 0.8, 0.9, 1)]
+                n = max(6, int(math.ceil(length / 8.0)))
+                pts = [self.at(length * i / n, 0, dy * smooth(i / n)) for i in range(n + 1)]
             yaw_end = self.yaw
         else:
             side = 1.0 if bend > 0 else -1.0
@@ -257,9 +265,10 @@ class Course:
         self.hazards.append(h)
 
     # --- the end -------------------------------------------------------------------------------------------
-    def finish(self, length=60, width=26, approach=30):
+    def finish(self, length=60, width=26, approach=30, road_width=12):
         assert self.heading_x(), f"{self.name}: the landing deck is reached heading +X"
-        self.road(approach, width=12, kmh=70)
+        length = max(length, 60)  # room to roll to a stop: the car coasts for 2 s after the win contact
+        self.road(approach, width=road_width, kmh=60)
         x0, y, z = self.pos
         self.landing = {
             "platform": {"position": vec([x0 + length / 2, y - 0.5, z]), "size": [length, 1, width]},
@@ -330,10 +339,10 @@ def dump(doc):
 # ---------------------------------------------------------------------------------------------------------------
 # Hazard patterns for a straight stretch (called with the course, the stretch's start, length and width).
 
-def chicane(n, size=(2.5, 1.2, 3.0)):
+def chicane(n, size=(2.5, 1.2, 2.6)):
     def put(c, pts, length, width):
         for i in range(n):
-            along = length * (i + 1) / (n + 1)
+            along = 25 + (length - 40) * i / max(1, n - 1)
             side = (width / 2 - size[2] / 2 - 0.1) * (1 if i % 2 == 0 else -1)
             c.block_on_road(pts, along, side, [size[0], size[1], size[2]])
     return put
@@ -373,20 +382,22 @@ def both(*fs):
     return put
 
 
-# VizuRivoz: bars across the road on two posts at windscreen height, loose crates, walkers.
+# VizuRivoz: heavy bars across the road at windscreen height (on posts beyond the walls), rows of light loose
+# crates, walkers.
 def smash(n_bars, crates=True, walkers_every=3):
     def put(c, pts, length, width):
         for i in range(n_bars):
             along = length * (i + 0.5) / n_bars
-            for s in (-1, 1):
-                c.block_on_road(pts, along, s * (width / 2 - 0.3), [0.6, 1.85, 0.6])
-            p = c.on(pts, along, 0, 1.85 + 0.25)
-            c.hazards.append({"kind": "breakable", "position": vec(p), "size": [0.5, 0.5, r2(width - 1.4)],
-                              "yaw": r2(c.yaw - 90), "mass": 500, "breakSpeed": 10})
-            if crates and i % 2 == 1:
-                for s in (-2.5, 2.5):
-                    c.block_on_road(pts, along + length / n_bars * 0.5, s, [1.2, 1.2, 1.2], kind="obstacle",
-                                    lift=0.1, mass=300)
+            for s in (-1, 1):  # posts beyond the walls, the bar across the road at the windscreen's height
+                c.block_on_road(pts, along, s * (width / 2 + 0.9), [0.6, 1.2, 0.6])
+            p = c.on(pts, along, 0, 1.2 + 0.25)  # above the bonnet: only the cabin reaches it
+            c.hazards.append({"kind": "breakable", "position": vec(p), "size": [0.5, 0.5, r2(width + 2.4)],
+                              "yaw": r2(c.yaw - 90), "mass": 2000, "breakSpeed": 10})
+            if crates:  # between the bars: a light pair near the middle or a heavy pair to the sides
+                at = along + length / n_bars * 0.5
+                for k in range(4):  # a row of light crates across the road: the car hits one or two
+                    c.block_on_road(pts, at, (k - 1.5) * 3.0 + (0.7 if i % 2 else -0.7), [0.8, 0.8, 0.8],
+                                    kind="obstacle", lift=0.1, mass=40)
             if walkers_every and i % walkers_every == walkers_every - 1:
                 p = c.on(pts, along + length / n_bars * 0.3)
                 c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
@@ -409,7 +420,7 @@ def t02(c):  # first jump over a short gap, a gentle S-bend, a tiny loop
     c.checkpoint()
     c.road(60)
     c.turn(-45, 80); c.turn(45, 80)
-    c.road(100, kmh=100)
+    c.road(160, kmh=100)
     c.loop(8)
     c.road(60, kmh=90)
     c.finish(70, 28)
@@ -484,7 +495,7 @@ def t06(c):  # a closed tube and a long drop with a jump at its foot
 
 def t07(c):  # narrow bridge, walkers, two hairpins
     c.road(120)
-    c.road(140, width=6, kmh=80, wall=0.6)
+    c.road(140, width=7, kmh=80, wall=0)
     c.road(40)
     c.checkpoint()
     c.road(100, hazards=walkers(3))
@@ -513,7 +524,7 @@ def t08(c):  # half pipe bends
     c.jump(20, height=4, platform=True, land=45, land_width=20)
     c.road(100)
     c.checkpoint()
-    c.road(120, width=14, hazards=pushers(4), kmh=80)
+    c.road(120, width=12, hazards=pushers(4), kmh=80)
     c.road(120)
     c.loop(12)
     c.road(80, dy=-4)
@@ -536,7 +547,7 @@ def t09(c):  # jumps in a row
     c.road(140)
     c.loop(13)
     c.road(80)
-    c.road(120, width=7, kmh=80, wall=0.6)
+    c.road(120, width=7, kmh=80, wall=0)
     c.road(60)
     c.finish(50, 22)
 
@@ -577,7 +588,7 @@ def t11(c):  # a climb, then down through banked bends
     c.checkpoint()
     c.road(140)
     c.loop(13)
-    c.road(100, width=14, hazards=chicane(4), kmh=80)
+    c.road(100, width=12, hazards=chicane(4), kmh=80)
     c.road(120)
     c.jump(26, height=5, platform=True, land=50, land_width=18)
     c.road(60)
@@ -586,7 +597,7 @@ def t11(c):  # a climb, then down through banked bends
 
 def t12(c):  # narrow, tube bends and a platform hop
     c.road(140)
-    c.road(160, width=6, kmh=75, wall=0.5)
+    c.road(160, width=7, kmh=75, wall=0)
     c.road(60)
     c.checkpoint()
     c.road(80)
@@ -622,7 +633,7 @@ def t13(c):  # hairpin stack
     c.jump(26, height=5, drop=2)
     c.road(100)
     c.checkpoint()
-    c.road(140, width=14, hazards=pushers(5), kmh=80)
+    c.road(140, width=12, hazards=pushers(5), kmh=80)
     c.road(120)
     c.loop(14)
     c.road(100)
@@ -647,7 +658,7 @@ def t14(c):  # long jumps and a closed tube that bends
     c.road(120)
     c.jump(30, height=5.5, drop=2, platform=True, land=50, land_width=20)
     c.road(80)
-    c.road(140, width=6, kmh=75, wall=0.5)
+    c.road(140, width=7, kmh=75, wall=0)
     c.road(60)
     c.finish(45, 20)
 
@@ -661,7 +672,8 @@ def t15(c):  # a bit of everything, longer
     c.checkpoint()
     c.road(100)
     c.turn(90, 40); c.road(80, kmh=90); c.turn(-90, 40)
-    c.road(100, width=14, hazards=chicane(6), kmh=80)
+    c.road(60, kmh=80)
+    c.road(120, width=12, hazards=chicane(6), kmh=80)
     c.checkpoint(14)
     c.road(100)
     c.tube(150, radius=4.5, kmh=85, intro=True)
@@ -692,7 +704,7 @@ def t16(c):  # loop chain
     c.turn(-90, 45); c.road(80, kmh=90); c.turn(90, 45)
     c.road(60)
     c.checkpoint()
-    c.road(120, width=6, kmh=75, wall=0.5)
+    c.road(120, width=7, kmh=75, wall=0)
     c.road(60, hazards=walkers(2))
     c.hairpin(1, 14); c.road(100, kmh=85); c.hairpin(-1, 14)
     c.road(160)
@@ -724,7 +736,7 @@ def t17(c):  # mountain: up, over, down
     c.tube(0, radius=5, kmh=55, bend=-90, bend_radius=45)
     c.road(80)
     c.checkpoint()
-    c.road(120, width=14, hazards=both(chicane(4), cones(2)), kmh=80)
+    c.road(120, width=12, hazards=both(chicane(4), cones(2)), kmh=80)
     c.road(140)
     c.jump(30, height=5.5, platform=True, land=40, land_width=16)
     c.road(60)
@@ -733,7 +745,7 @@ def t17(c):  # mountain: up, over, down
 
 def t18(c):  # narrow and tight
     c.road(140)
-    c.road(160, width=6, kmh=75, wall=0.5)
+    c.road(160, width=7, kmh=75, wall=0)
     c.road(60)
     c.checkpoint()
     c.road(80)
@@ -748,14 +760,14 @@ def t18(c):  # narrow and tight
     c.loop(14)
     c.road(120)
     c.checkpoint()
-    c.road(120, width=14, hazards=pushers(6), kmh=80)
+    c.road(120, width=12, hazards=pushers(6), kmh=80)
     c.road(80)
     c.tube(140, radius=4.5, arc=360, kmh=85)
     c.road(80)
     c.checkpoint()
     c.road(140)
     c.jump(32, height=6, drop=3, land=70)
-    c.road(80, width=7, wall=0.5, kmh=80)
+    c.road(80, width=7, wall=0, kmh=80)
     c.road(60)
     c.finish(40, 18)
 
@@ -782,11 +794,11 @@ def t19(c):  # long haul
     c.checkpoint()
     c.road(150)
     c.loop(17)
-    c.road(120, width=14, hazards=chicane(6), kmh=80)
+    c.road(120, width=12, hazards=chicane(6), kmh=80)
     c.road(60)
     c.checkpoint(14)
     c.road(100)
-    c.road(140, width=6, kmh=75, wall=0.5)
+    c.road(140, width=7, kmh=75, wall=0)
     c.road(120)
     c.jump(30, height=5.5, platform=True, land=40, land_width=16)
     c.road(80)
@@ -817,13 +829,13 @@ def t20(c):  # the final: every stunt, bigger
     c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80); c.hairpin(-1, 13, width=10)
     c.road(120)
     c.checkpoint()
-    c.road(120, width=14, hazards=both(chicane(5), pushers(3)), kmh=80)
+    c.road(120, width=12, hazards=both(chicane(5), pushers(3)), kmh=80)
     c.road(140)
     c.loop(18)
     c.road(100, dy=-6)
     c.checkpoint()
     c.road(120)
-    c.road(160, width=6, kmh=75, wall=0.5)
+    c.road(160, width=7, kmh=75, wall=0)
     c.road(140)
     c.jump(32, height=6, drop=2, platform=True, land=45, land_width=16)
     c.jump(26, height=5, land=60, carry=False)
@@ -844,17 +856,18 @@ def v02(c):  # descent with a bend, bars and crates
     c.turn(60, 70, width=14, wall=1.5)
     c.road(200, width=14, dy=-20, kmh=90, hazards=smash(5), wall=1.5)
     c.road(40, width=14)
-    c.finish(60, 30)
+    c.finish(60, 30, road_width=14)
 
 
-def v03(c):  # two descents, a jump between them
+def v03(c):  # two descents joined by a flat run of walkers through a wide S
     c.road(40, width=14, kmh=90)
-    c.road(240, width=14, dy=-26, kmh=95, hazards=smash(7), wall=1.5)
-    c.road(80, width=14)
-    c.jump(16, height=3, land=60, land_width=16)
+    c.road(240, width=14, dy=-20, kmh=95, hazards=smash(6), wall=1.5)
+    c.turn(45, 90, width=14, wall=1.5)
+    c.road(100, width=14, kmh=80, hazards=walkers(4), wall=1.5)
+    c.turn(-45, 90, width=14, wall=1.5)
     c.road(240, width=14, dy=-24, kmh=95, hazards=smash(7), wall=1.5)
     c.road(40, width=14)
-    c.finish(60, 30)
+    c.finish(60, 30, road_width=14)
 
 
 def v04(c):  # the long smash run
@@ -865,16 +878,16 @@ def v04(c):  # the long smash run
     c.turn(-90, 60, width=14, wall=1.5)
     c.road(240, width=14, dy=-22, kmh=95, hazards=smash(7), wall=1.5)
     c.road(40, width=14)
-    c.finish(60, 30)
+    c.finish(60, 30, road_width=14)
 
 
 if __name__ == "__main__":
     courses = [t02, t03, t04, t05, t06, t07, t08, t09, t10, t11, t12, t13, t14, t15, t16, t17, t18, t19, t20]
     for i, build in enumerate(courses):
         track(i + 2, (i + 1) % 4, build)
-    vizu(2, 2, 60000, v02)
-    vizu(3, 3, 80000, v03)
-    vizu(4, 0, 100000, v04)
+    vizu(2, 2, 50000, v02)
+    vizu(3, 3, 60000, v03)
+    vizu(4, 0, 70000, v04)
     cat = {"Track": ["track_01.json"] + [f"track_{n:02d}.json" for n in range(2, 21)],
            "VizuRivoz": ["vizurivoz_01.json"] + [f"vizurivoz_{n:02d}.json" for n in range(2, 5)]}
     with open(os.path.join(HERE, "catalogue.json"), "w") as f:

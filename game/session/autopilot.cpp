@@ -33,7 +33,16 @@ void Autopilot::Update() {
 
 engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     engine::Transform* t = c.transform();
-    const engine::Vector3 pos = t->position();
+    engine::Vector3 pos = t->position();
+    engine::Quaternion rot = t->rotation();
+    // A driver whose keys land late steers for where the car will be by then (its speed and turn carried on).
+    if (style == AutopilotStyle::Keyboard && c.body()) {
+        pos = pos + c.body()->velocity() * reactionDelay;
+        const engine::Vector3 w = c.body()->angularVelocity();
+        if (w.sqrMagnitude() > 1e-8f)
+            rot = engine::Quaternion::AngleAxis(w.magnitude() * reactionDelay * engine::Mathf::Rad2Deg, w.normalized()) *
+                  rot;
+    }
     progress = p.Nearest(pos, static_cast<int>(progress), 40);
     const float speed = c.body() ? c.body()->velocity().magnitude() : 0.0f;
     const float kmh = speed * 3.6f;
@@ -46,7 +55,9 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         along += (p.points[target + 1].position - p.points[target].position).magnitude();
         ++target;
     }
-    const engine::Vector3 local = t->InverseTransformPoint(p.WorldPoint(target));
+    const engine::Vector3 local = style == AutopilotStyle::Keyboard
+                                      ? engine::Quaternion::Inverse(rot) * (p.WorldPoint(target) - pos)
+                                      : t->InverseTransformPoint(p.WorldPoint(target));
 
     // Pure pursuit: the wheel angle whose arc passes through the target.
     const auto& params = c.params;
@@ -58,6 +69,8 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     const float lock = params.steering.maxAngle + (params.steering.highSpeedAngle - params.steering.maxAngle) * lockT;
     engine::CarInputs in;
     in.steer = std::clamp(wheelAngle / std::max(1.0f, lock), -1.0f, 1.0f);
+    // Turned round (after a crash): full lock towards the line until it is ahead again.
+    if (local.z < 0) in.steer = local.x >= 0 ? 1.0f : -1.0f;
 
     // Speed: the slowest advice over the stretch ahead, allowing for braking distance.
     auto advice = [&](size_t i) {
@@ -74,7 +87,10 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         const float allowed = std::sqrt(va * va + 2.0f * 6.0f * ahead) * 3.6f;
         targetKmh = std::min(targetKmh, allowed);
     }
-    if (p.points[progress].commit) {
+    // Rolling backwards (the brake at a standstill selects reverse, and holding it would drive the car
+    // backwards ever faster): gas, which takes it forward again.
+    const float forwardSpeed = c.body() ? engine::Vector3::Dot(c.body()->velocity(), t->forward()) : 0.0f;
+    if (p.points[progress].commit || forwardSpeed < -0.5f) {
         in.throttle = 1;
         return in;
     }
@@ -104,7 +120,7 @@ engine::CarInputs Autopilot::Keys(const engine::CarInputs& smooth, double now) {
             steerChangedAt_ = now;
         }
     }
-    want.throttle = smooth.throttle >= 0.5f ? 1.0f : 0.0f;
+    want.throttle = smooth.throttle > 0 ? 1.0f : 0.0f;  // gas while below the speed wanted
     want.brake = smooth.brake >= 0.3f ? 1.0f : 0.0f;
     if (want.steer != decided_.steer || want.throttle != decided_.throttle || want.brake != decided_.brake) {
         decided_ = want;

@@ -91,7 +91,9 @@ TEST_P(LevelWin, IsWon) {
                 run.style == game::AutopilotStyle::Keyboard ? "keyboard" : "autopilot", lap, Count("checkpoint"),
                 def->checkpoints.size(), Count("hit"), ui()->scoreDamage);
     ASSERT_TRUE(ended) << "neither a win nor a loss in 400 s\n" << trace;
-    ASSERT_TRUE(Happened("win")) << (ui()->IsLoseShowing() ? "lost" : "") << "\n" << trace;
+    std::string last;
+    for (size_t i = events.size() > 8 ? events.size() - 8 : 0; i < events.size(); ++i) last += events[i] + "; ";
+    ASSERT_TRUE(Happened("win")) << "last events: " << last << "\n" << trace;
     EXPECT_EQ(Count("checkpoint"), static_cast<int>(def->checkpoints.size())) << "every checkpoint is passed";
     if (run.mode == game::GameMode::VizuRivoz) {
         EXPECT_GE(ui()->scoreDamage, def->scoreRequire);
