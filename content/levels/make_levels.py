@@ -113,6 +113,15 @@ class Course:
         self.pos = pts[-1]
         return p0
 
+    def descent(self, length, drop, width=14, kmh=90, hazards=None):
+        """A straight, evenly sloping road (its spline is the straight line, so hazards stand exactly on it)."""
+        pts = [self.at(length * i / 4, 0, -drop * i / 4) for i in range(5)]
+        self.add_piece({"kind": "road", "points": [vec(p) for p in pts], "width": width, "wallHeight": 1.5,
+                        "speedKmh": r2(kmh)}, pts)
+        if hazards:
+            hazards(self, pts, length, width)
+        self.pos = pts[-1]
+
     def turn(self, angle, radius, width=12, bank=None, wall=1.2, kmh=None, dy=0.0):
         """Arc of `angle` degrees (positive right), banked into the turn, points every 10 degrees."""
         if bank is None:
@@ -176,6 +185,10 @@ class Course:
             self.platform(land, land_width, kmh=min(kmh, 90))
         else:
             self.road(land, width=land_width, kmh=min(kmh, 100))
+
+    def ledge(self, drop, gap=3.0):
+        """The road stops and carries on `drop` metres lower: the car flies off the edge and lands hard."""
+        self.pos = self.at(gap, 0, -drop)
 
     def platform(self, length, width, kmh=80):
         pts = [self.at(0), self.at(length)]
@@ -382,22 +395,27 @@ def both(*fs):
     return put
 
 
-# VizuRivoz: heavy bars across the road at windscreen height (on posts beyond the walls), rows of light loose
-# crates, walkers.
+# VizuRivoz: heavy bars across the road at the windscreen's foot on posts beyond the walls, a pair of light
+# crates between each two bars, a walker every third bar.
 def smash(n_bars, crates=True, walkers_every=3):
     def put(c, pts, length, width):
         for i in range(n_bars):
             along = length * (i + 0.5) / n_bars
-            for s in (-1, 1):  # posts beyond the walls, the bar across the road at the windscreen's height
+            for s in (-1, 1):  # posts beyond the walls, the bar across the road at the windscreen's foot
                 c.block_on_road(pts, along, s * (width / 2 + 0.9), [0.6, 1.2, 0.6])
-            p = c.on(pts, along, 0, 1.2 + 0.25)  # above the bonnet: only the cabin reaches it
+            p = c.on(pts, along, 0, 1.2 + 0.25)  # above the bonnet: only the cabin reaches it, and breaks it
             c.hazards.append({"kind": "breakable", "position": vec(p), "size": [0.5, 0.5, r2(width + 2.4)],
-                              "yaw": r2(c.yaw - 90), "mass": 2000, "breakSpeed": 10})
-            if crates:  # between the bars: a light pair near the middle or a heavy pair to the sides
+                              "yaw": r2(c.yaw - 90), "mass": 500, "breakSpeed": 10})
+            if crates:
                 at = along + length / n_bars * 0.5
-                for k in range(4):  # a row of light crates across the road: the car hits one or two
-                    c.block_on_road(pts, at, (k - 1.5) * 3.0 + (0.7 if i % 2 else -0.7), [0.8, 0.8, 0.8],
-                                    kind="obstacle", lift=0.1, mass=40)
+                light = i % 2 == 0
+                for s in (-1, 1):
+                    c.block_on_road(pts, at, s * (2.5 if light else 1.5), [0.5, 0.9, 0.5], kind="obstacle", lift=0.05,
+                                    mass=20)
+                # a heavy drum on the line, too tall to ride onto and narrow enough to be knocked aside: the crash
+                # that scores
+                c.block_on_road(pts, along - length / n_bars * 0.3, 0, [0.8, 1.6, 0.8], kind="obstacle", lift=0.05,
+                                mass=400)
             if walkers_every and i % walkers_every == walkers_every - 1:
                 p = c.on(pts, along + length / n_bars * 0.3)
                 c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
@@ -849,35 +867,63 @@ def vizu(level, sky, score, build):
     c.write(f"vizurivoz_{level:02d}.json", level, score=score)
 
 
-def v02(c):  # descent with a bend, bars and crates
-    c.road(40, width=14, kmh=90)
-    c.road(220, width=14, dy=-24, kmh=90, hazards=smash(6), wall=1.5)
+def v02(c):  # three descents with bends between them
+    c.road(10, width=14, kmh=90)
+    c.descent(260, 22, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
     c.turn(-60, 70, width=14, wall=1.5)
     c.turn(60, 70, width=14, wall=1.5)
-    c.road(200, width=14, dy=-20, kmh=90, hazards=smash(5), wall=1.5)
-    c.road(40, width=14)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 18, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(60, 70, width=14, wall=1.5)
+    c.turn(-60, 70, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(260, 22, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
     c.finish(60, 30, road_width=14)
 
 
-def v03(c):  # two descents joined by a flat run of walkers through a wide S
-    c.road(40, width=14, kmh=90)
-    c.road(240, width=14, dy=-20, kmh=95, hazards=smash(6), wall=1.5)
-    c.turn(45, 90, width=14, wall=1.5)
-    c.road(100, width=14, kmh=80, hazards=walkers(4), wall=1.5)
-    c.turn(-45, 90, width=14, wall=1.5)
-    c.road(240, width=14, dy=-24, kmh=95, hazards=smash(7), wall=1.5)
-    c.road(40, width=14)
-    c.finish(60, 30, road_width=14)
-
-
-def v04(c):  # the long smash run
-    c.road(40, width=14, kmh=90)
-    c.road(240, width=14, dy=-22, kmh=95, hazards=smash(7), wall=1.5)
+def v03(c):  # four descents, a flat run of walkers through a wide S in the middle
+    c.road(10, width=14, kmh=90)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
     c.turn(90, 60, width=14, wall=1.5)
-    c.road(160, width=14, dy=-14, kmh=90, hazards=smash(4), wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 14, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
     c.turn(-90, 60, width=14, wall=1.5)
-    c.road(240, width=14, dy=-22, kmh=95, hazards=smash(7), wall=1.5)
-    c.road(40, width=14)
+    c.road(100, width=14, kmh=80, hazards=walkers(4), wall=1.5)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-45, 90, width=14, wall=1.5)
+    c.turn(45, 90, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
+    c.finish(60, 30, road_width=14)
+
+
+def v04(c):  # the long smash run: five descents
+    c.road(10, width=14, kmh=90)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 12, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 12, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
     c.finish(60, 30, road_width=14)
 
 
@@ -885,9 +931,9 @@ if __name__ == "__main__":
     courses = [t02, t03, t04, t05, t06, t07, t08, t09, t10, t11, t12, t13, t14, t15, t16, t17, t18, t19, t20]
     for i, build in enumerate(courses):
         track(i + 2, (i + 1) % 4, build)
-    vizu(2, 2, 50000, v02)
-    vizu(3, 3, 60000, v03)
-    vizu(4, 0, 70000, v04)
+    vizu(2, 2, 45000, v02)
+    vizu(3, 3, 50000, v03)
+    vizu(4, 0, 60000, v04)
     cat = {"Track": ["track_01.json"] + [f"track_{n:02d}.json" for n in range(2, 21)],
            "VizuRivoz": ["vizurivoz_01.json"] + [f"vizurivoz_{n:02d}.json" for n in range(2, 5)]}
     with open(os.path.join(HERE, "catalogue.json"), "w") as f:

@@ -26,6 +26,7 @@ void Autopilot::Update() {
     if (!path) path = engine::FindObjectOfType<TrackPath>();
     if (!car || !path || path->points.empty() || !car->canControl()) return;
     lastInputs = Compute(*car, *path);
+    lastInputs = Unstick(lastInputs, car->speedKmh(), engine::Time::time());
     if (style == AutopilotStyle::Keyboard) lastInputs = Keys(lastInputs, engine::Time::time());
     car->SetInputs(lastInputs);
     if (onInputs) onInputs(lastInputs);
@@ -101,6 +102,26 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         in.brake = std::clamp((-err - 6) / 15.0f, 0.0f, 1.0f);
     }
     return in;
+}
+
+engine::CarInputs Autopilot::Unstick(const engine::CarInputs& drive, float kmh, double now) {
+    if (now < reverseUntil_) {  // backing away: the brake at a standstill selects reverse
+        engine::CarInputs back;
+        back.brake = 1;
+        back.steer = reverseSteer_;
+        return back;
+    }
+    if (drive.throttle > 0 && kmh < 4) {
+        if (stuckSince_ < 0) stuckSince_ = now;
+        if (now - stuckSince_ >= 1.0) {  // pressing on and going nowhere: wedged against something
+            reverseUntil_ = now + 1.5;
+            reverseSteer_ = drive.steer > 0 ? -1.0f : 1.0f;  // the nose swings towards the line
+            stuckSince_ = -1;
+        }
+    } else {
+        stuckSince_ = -1;
+    }
+    return drive;
 }
 
 engine::CarInputs Autopilot::Keys(const engine::CarInputs& smooth, double now) {

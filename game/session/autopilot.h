@@ -13,6 +13,9 @@
 // steering taps at a pace a hand can keep; the share of time a steering key is down follows the wheel angle the
 // smooth autopilot would ask for.
 //
+// Wedged against something (gas on and under 4 km/h for a second), it backs away for 1.5 s with the wheels
+// turned so the nose swings towards the line, and drives on.
+//
 // It runs after the dashboard's controls in the frame, so it overrides what the (idle) keyboard asked for.
 #pragma once
 
@@ -62,6 +65,8 @@ public:
 
     // The inputs for a car at this point of the line (the pure part of Update).
     engine::CarInputs Compute(engine::CarController& car, TrackPath& path);
+    // Wedged (gas on, below 4 km/h for a second): back away for 1.5 s with the wheels turned, then drive on.
+    engine::CarInputs Unstick(const engine::CarInputs& drive, float kmh, double now);
     // Keyboard style: the keys a person would press for these smooth inputs at game time `now`.
     engine::CarInputs Keys(const engine::CarInputs& smooth, double now);
 
@@ -76,6 +81,8 @@ private:
     double steerChangedAt_ = -1e9;
     double lastKeysAt_ = -1;
     float steerDebt_ = 0;          // wanted minus given steering over time (key-seconds)
+    double stuckSince_ = -1, reverseUntil_ = -1;
+    float reverseSteer_ = 0;
 };
 
 }  // namespace game

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ostream>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "game/session/autopilot.h"
 #include "game/session/track_data.h"
 #include "session/session_fixture.h"
+#include "support/test_engine.h"
 
 namespace levels_test {
 namespace {
@@ -101,6 +104,46 @@ TEST_P(LevelWin, IsWon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWin, testing::ValuesIn(Runs()), RunName);
+
+// A VizuRivoz level without its hazards: the same descent, driven past nothing, falls short of the requirement
+// (what the descent scores on its own, its hard landings included, is not enough).
+class VizuRivozClean : public session_test::SessionFixture, public testing::WithParamInterface<LevelRun> {};
+
+std::vector<LevelRun> VizuRivozRuns() {
+    std::vector<LevelRun> out;
+    for (const LevelRun& r : Runs())
+        if (r.mode == game::GameMode::VizuRivoz) out.push_back(r);
+    return out;
+}
+
+TEST_P(VizuRivozClean, FallsShortWithoutItsHazards) {
+    const LevelRun& run = GetParam();
+    testing_support::TempDir tmp;
+    const fs::path src = testing_support::SourceDir() / "content";
+    fs::copy(src / "levels", tmp.path() / "levels");
+    fs::copy(src / "cars", tmp.path() / "cars");
+    const fs::path file = tmp.path() / "levels" / run.file;
+    std::ifstream in(file);
+    auto doc = nlohmann::ordered_json::parse(in);
+    in.close();
+    const int require = doc["scoreRequire"].get<int>();
+    doc["hazards"] = nlohmann::ordered_json::array();
+    std::ofstream(file) << doc.dump(2);
+
+    profile().numTrackVizuRivozUnlocked = run.index + 1;
+    LoadLevel(game::GameMode::VizuRivoz, run.index, true, tmp.str());
+    ASSERT_NE(gm(), nullptr) << build().error;
+    ASSERT_TRUE(RunUntil([&] { return Happened("landing") || ui()->IsLoseShowing(); }, 300.0));
+    ASSERT_TRUE(Happened("landing")) << "the empty descent is driven to the platform";
+    ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing() || Happened("win"); }, 6.0));
+    std::printf("[ measured ] %s without hazards: score %d of %d\n", doc["name"].get<std::string>().c_str(),
+                ui()->scoreDamage, require);
+    EXPECT_LT(ui()->scoreDamage, require);
+    EXPECT_FALSE(Happened("win"));
+    EXPECT_EQ(profile().numTrackVizuRivozUnlocked, run.index + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VizuRivozClean, testing::ValuesIn(VizuRivozRuns()), RunName);
 
 // The catalogue lists each level file once, in level order, and every level is its own course with the
 // rewards of its place in the list and medal times.
