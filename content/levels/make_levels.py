@@ -320,9 +320,35 @@ class Course:
             f.write("\n")
 
 
-# Lap times measured with the keyboard autopilot (what a person can do) and the autopilot, in seconds (see
-# README.md). Gold asks for about the keyboard lap, silver a quarter more.
-MEASURED = {}
+# Lap times (keyboard autopilot, autopilot) in seconds, measured by tests/levels/level_wins_test.cpp (see
+# README.md). Gold asks for the slower of the two and 5 % more, silver a quarter more than gold. A VizuRivoz
+# level has no keyboard run: its autopilot lap stands for both.
+MEASURED = {
+    "Track 1": (46.3, 44.3),
+    "Track 2": (50.9, 47.8),
+    "Track 3": (48.3, 48.3),
+    "Track 4": (66.0, 61.5),
+    "Track 5": (69.3, 67.8),
+    "Track 6": (72.7, 70.4),
+    "Track 7": (83.8, 90.9),
+    "Track 8": (81.5, 79.5),
+    "Track 9": (83.9, 82.3),
+    "Track 10": (90.2, 87.1),
+    "Track 11": (109.4, 104.9),
+    "Track 12": (105.1, 101.4),
+    "Track 13": (101.3, 97.5),
+    "Track 14": (114.4, 111.4),
+    "Track 15": (111.1, 105.9),
+    "Track 16": (116.4, 112.0),
+    "Track 17": (125.1, 120.1),
+    "Track 18": (126.1, 121.6),
+    "Track 19": (136.0, 132.5),
+    "Track 20": (163.4, 158.1),
+    "VizuRivoz 1": (22.2, 22.2),
+    "VizuRivoz 2": (60.8, 60.8),
+    "VizuRivoz 3": (104.7, 104.7),
+    "VizuRivoz 4": (116.3, 116.3),
+}
 
 
 def medal_times(name):
@@ -441,6 +467,9 @@ def t02(c):  # first jump over a short gap, a gentle S-bend, a tiny loop
     c.road(160, kmh=100)
     c.loop(8)
     c.road(60, kmh=90)
+    c.road(100)
+    c.turn(45, 80); c.turn(-45, 80)
+    c.road(80)
     c.finish(70, 28)
 
 
@@ -454,6 +483,10 @@ def t03(c):  # half pipe, a drop, two jumps
     c.checkpoint()
     c.road(80)
     c.jump(16, height=3.5, drop=2)
+    c.checkpoint()
+    c.road(120)
+    c.jump(14)
+    c.road(60)
     c.finish(60, 26)
 
 
@@ -489,6 +522,11 @@ def t05(c):  # chicane of blocks, a platform landing, a bigger loop
     c.road(100, dy=-4)
     c.turn(60, 60); c.turn(-60, 60)
     c.road(80)
+    c.checkpoint()
+    c.road(120)
+    c.tube(100, radius=4.5, kmh=85)
+    c.road(150)
+    c.jump(16)
     c.finish(55, 24)
 
 
@@ -508,6 +546,10 @@ def t06(c):  # a closed tube and a long drop with a jump at its foot
     c.road(120)
     c.loop(10)
     c.road(80)
+    c.checkpoint()
+    c.road(100)
+    c.jump(18)
+    c.road(60)
     c.finish(60, 26)
 
 
@@ -527,6 +569,12 @@ def t07(c):  # narrow bridge, walkers, two hairpins
     c.road(80)
     c.loop(12)
     c.road(100)
+    c.checkpoint()
+    c.road(120)
+    c.turn(90, 45)
+    c.road(60, kmh=90)
+    c.turn(-90, 45)
+    c.road(60)
     c.finish(50, 22)
 
 
@@ -546,6 +594,11 @@ def t08(c):  # half pipe bends
     c.road(120)
     c.loop(12)
     c.road(80, dy=-4)
+    c.checkpoint()
+    c.road(150)
+    c.loop(11)
+    c.road(120)
+    c.jump(20)
     c.finish(55, 24)
 
 
@@ -567,6 +620,10 @@ def t09(c):  # jumps in a row
     c.road(80)
     c.road(120, width=7, kmh=80, wall=0)
     c.road(60)
+    c.checkpoint()
+    c.road(120)
+    c.tube(100, radius=4.5, arc=360, kmh=85)
+    c.road(80)
     c.finish(50, 22)
 
 
@@ -588,6 +645,10 @@ def t10(c):  # two loops, a tube and a drop to the deck
     c.road(140)
     c.jump(24, height=4.5, drop=4)
     c.road(60, dy=-4)
+    c.checkpoint()
+    c.road(100)
+    c.jump(20, platform=True, land=45, land_width=20)
+    c.road(100)
     c.finish(60, 26)
 
 
@@ -610,6 +671,14 @@ def t11(c):  # a climb, then down through banked bends
     c.road(120)
     c.jump(26, height=5, platform=True, land=50, land_width=18)
     c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.tube(120, radius=4.5, kmh=85)
+    c.road(100)
+    c.hairpin(1, 15)
+    c.road(90, kmh=85)
+    c.hairpin(-1, 15)
+    c.road(100)
     c.finish(45, 20)
 
 
@@ -631,6 +700,13 @@ def t12(c):  # narrow, tube bends and a platform hop
     c.checkpoint()
     c.road(120)
     c.loop(15)
+    c.road(100)
+    c.road(150)
+    c.loop(13)
+    c.road(100)
+    c.hairpin(-1, 15)
+    c.road(90, kmh=85)
+    c.hairpin(1, 15)
     c.road(100)
     c.finish(50, 22)
 
@@ -655,6 +731,7 @@ def t13(c):  # hairpin stack
     c.road(120)
     c.loop(14)
     c.road(100)
+    c.road(150)
     c.finish(50, 22)
 
 
@@ -678,6 +755,14 @@ def t14(c):  # long jumps and a closed tube that bends
     c.road(80)
     c.road(140, width=7, kmh=75, wall=0)
     c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.hairpin(1, 14)
+    c.road(90, kmh=85)
+    c.hairpin(-1, 14)
+    c.road(120)
+    c.jump(24, height=5)
+    c.road(40)
     c.finish(45, 20)
 
 
@@ -758,6 +843,12 @@ def t17(c):  # mountain: up, over, down
     c.road(140)
     c.jump(30, height=5.5, platform=True, land=40, land_width=16)
     c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.loop(14)
+    c.road(150)
+    c.jump(22, height=4.5)
+    c.road(40)
     c.finish(40, 20)
 
 

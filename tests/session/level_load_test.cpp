@@ -139,11 +139,11 @@ TEST_F(LevelRefusal, HeadlessRunnerPrintsEventsAndEndsWithTheResult) {
     EXPECT_NE(text.find("checkpoint 3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("landing\n"), std::string::npos) << text;
     EXPECT_NE(text.find("popup win\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("reward cash +500 diamonds +5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("reward cash +770 diamonds +5\n"), std::string::npos) << text;  // base 270 + 500
     EXPECT_EQ(text.substr(text.size() - std::string("result: win\n").size()), "result: win\n") << text;
 
     // A level number outside the catalogue is refused before anything starts.
-    o.level = 9;
+    o.level = 21;
     std::FILE* bad = std::tmpfile();
     EXPECT_EQ(game::RunHeadlessGame(o, bad), 2);
     std::fclose(bad);
