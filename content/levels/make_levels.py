@@ -331,7 +331,7 @@ MEASURED = {
     "Track 5": (69.3, 67.8),
     "Track 6": (72.7, 70.4),
     "Track 7": (83.8, 90.9),
-    "Track 8": (81.5, 79.5),
+    "Track 8": (84.9, 82.9),
     "Track 9": (83.9, 82.3),
     "Track 10": (90.2, 87.1),
     "Track 11": (109.4, 104.9),
@@ -595,7 +595,7 @@ def t08(c):  # half pipe bends
     c.loop(12)
     c.road(80, dy=-4)
     c.checkpoint()
-    c.road(150)
+    c.road(250)
     c.loop(11)
     c.road(120)
     c.jump(20)

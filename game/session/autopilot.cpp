@@ -22,6 +22,7 @@ void Autopilot::Update() {
     if (!car) {
         if (engine::VehicleSystem* v = engine::VehicleSystem::Find()) car = v->activePlayerCar();
         progress = 0;
+        located_ = false;
     }
     if (!path) path = engine::FindObjectOfType<TrackPath>();
     if (!car || !path || path->points.empty() || !car->canControl()) return;
@@ -44,7 +45,10 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
             rot = engine::Quaternion::AngleAxis(w.magnitude() * reactionDelay * engine::Mathf::Rad2Deg, w.normalized()) *
                   rot;
     }
-    progress = p.Nearest(pos, static_cast<int>(progress), 40);
+    // A new car may stand anywhere on the line (put back at a checkpoint): find it on the whole line once, then
+    // search forward from where it was.
+    progress = located_ ? p.Nearest(pos, static_cast<int>(progress), 40) : p.Nearest(pos, -1, 0);
+    located_ = true;
     const float speed = c.body() ? c.body()->velocity().magnitude() : 0.0f;
     const float kmh = speed * 3.6f;
 

@@ -81,6 +81,7 @@ private:
     double steerChangedAt_ = -1e9;
     double lastKeysAt_ = -1;
     float steerDebt_ = 0;          // wanted minus given steering over time (key-seconds)
+    bool located_ = false;  // the car has been found on the line
     double stuckSince_ = -1, reverseUntil_ = -1;
     float reverseSteer_ = 0;
 };

@@ -18,6 +18,7 @@
 
 #include "content/levels/level_loader.h"
 #include "engine/core/transform.h"
+#include "game/frontend/loading_manager.h"
 #include "game/session/autopilot.h"
 #include "game/session/track_data.h"
 #include "session/session_fixture.h"
@@ -104,6 +105,47 @@ TEST_P(LevelWin, IsWon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelWin, testing::ValuesIn(Runs()), RunName);
+
+// A retry from each checkpoint of a Track level makes it to the next checkpoint (or the landing, from the last
+// one) with the keyboard autopilot: every checkpoint leaves a person the run-up the next stunt needs.
+class CheckpointRetry : public session_test::SessionFixture, public testing::WithParamInterface<LevelRun> {};
+
+std::vector<LevelRun> TrackKeyboardRuns() {
+    std::vector<LevelRun> out;
+    for (const LevelRun& r : Runs())
+        if (r.mode == game::GameMode::Track && r.style == game::AutopilotStyle::Keyboard) out.push_back(r);
+    return out;
+}
+
+TEST_P(CheckpointRetry, EveryCheckpointLeadsOnToTheNext) {
+    const LevelRun& run = GetParam();
+    auto def = game::LoadLevelFile((LevelsDir() / run.file).string());
+    ASSERT_TRUE(def.ok()) << def.error;
+    profile().numTrackUnlocked = run.index + 1;
+    for (size_t k = 0; k < def->checkpoints.size(); ++k) {
+        SCOPED_TRACE(fmt::format("retry from checkpoint {}", k + 1));
+        game::LoadingManager* loading = game::LoadingManager::Instance();
+        loading->checkpointIndex = static_cast<int>(k);
+        loading->isIngame = true;
+        events.clear();
+        LoadLevel(game::GameMode::Track, run.index);
+        ASSERT_NE(gm(), nullptr) << build().error;
+        build().autopilot->style = run.style;
+        const bool last = k + 1 == def->checkpoints.size();
+        ASSERT_TRUE(RunUntil([&] { return Count("checkpoint") > 0 || Happened("landing") || ui()->IsLoseShowing(); },
+                             200.0));
+        std::string all;
+        for (const auto& e : events) all += e + "; ";
+        EXPECT_TRUE(last ? Happened("landing") : Count("checkpoint") > 0) << all;
+        EXPECT_FALSE(ui()->IsLoseShowing()) << all;
+        const engine::Vector3 cp = def->checkpoints[k].position;
+        EXPECT_NE(all.find(fmt::format("spawn Sedan at ({:.1f}, {:.1f}, {:.1f})", cp.x, cp.y, cp.z)),
+                  std::string::npos)
+            << "put back at the checkpoint: " << all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CheckpointRetry, testing::ValuesIn(TrackKeyboardRuns()), RunName);
 
 // A VizuRivoz level without its hazards: the same descent, driven past nothing, falls short of the requirement
 // (what the descent scores on its own, its hard landings included, is not enough).
