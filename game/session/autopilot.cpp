@@ -151,7 +151,7 @@ engine::CarInputs Autopilot::Keys(const engine::CarInputs& smooth, double now) {
         decided_ = want;
         pending_.push_back({now + reactionDelay, want});
     }
-    while (!pending_.empty() && pending_.front().due <= now + 1e-9) {
+    while (!pending_.empty() && pending_.front().due <= now + 1e-6) {
         pressed_ = pending_.front().keys;
         pending_.pop_front();
     }
