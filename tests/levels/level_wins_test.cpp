@@ -223,5 +223,48 @@ TEST(LevelCatalogue, EveryLevelIsItsOwnCourseWithItsRewards) {
     }
 }
 
+// The reward and medal-time fields are read as strictly as the rest of the file, and a level without them gets
+// the defaults (no medal times).
+TEST(LevelRewardFields, AreCheckedWhenTheFileIsRead) {
+    std::ifstream in(LevelsDir() / "track_02.json");
+    const std::string good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto def = game::ParseLevel(good, "t.json");
+    ASSERT_TRUE(def.ok()) << def.error;
+    EXPECT_EQ(def->rewards.cash, 360);
+    EXPECT_EQ(def->rewards.diamond, 10);
+    const nlohmann::ordered_json doc = nlohmann::ordered_json::parse(good);
+    struct Case {
+        const char* what;
+        const char* key;
+        nlohmann::ordered_json value;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"negative cash", "rewardCash", -5, "t.json: rewardCash: expected a whole number from 0"},
+        {"fractional diamonds", "rewardDiamond", 2.5, "t.json: rewardDiamond: expected a whole number"},
+        {"medal time as text", "timeGold", "fast", "t.json: timeGold: expected a number"},
+        {"medal time over an hour", "timeGold", 4000, "t.json: timeGold: expected a number from 0"},
+        {"silver faster than gold", "timeSilver", doc["timeGold"].get<double>() - 1,
+         "t.json: timeSilver: expected at least timeGold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::ordered_json edited = doc;
+        edited[c.key] = c.value;
+        auto r = game::ParseLevel(edited.dump(), "t.json");
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error.find(c.expect), std::string::npos) << r.error;
+    }
+
+    nlohmann::ordered_json bareDoc = doc;
+    for (const char* key : {"rewardCash", "rewardDiamond", "timeGold", "timeSilver"}) bareDoc.erase(key);
+    auto bare = game::ParseLevel(bareDoc.dump(), "t.json");
+    ASSERT_TRUE(bare.ok()) << bare.error;
+    EXPECT_EQ(bare->rewards.cash, 200);
+    EXPECT_EQ(bare->rewards.diamond, 0);
+    EXPECT_EQ(bare->rewards.timeGold, 0);
+    EXPECT_EQ(bare->rewards.timeSilver, 0);
+}
+
 }  // namespace
 }  // namespace levels_test
