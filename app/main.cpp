@@ -7,7 +7,8 @@
 //
 //   --mode NAME       Track or VizuRivoz (default Track)
 //   --level N         the level to play, counted from 1 (default 1): 1 to 20 in Track, 1 to 4 in VizuRivoz
-//   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
+//   --autoplay [STYLE] the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose);
+//                     STYLE smooth (default) or keyboard (full steering, gas and brake keys, 0.15 s reaction)
 //   --demo            the renderer's demo scene instead of the game
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
@@ -63,6 +64,7 @@
 #include "game/profile/constants.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
+#include "game/session/autopilot.h"
 #include "sdk/deployment.h"
 #include "sdk/toast.h"
 
@@ -128,7 +130,9 @@ int UsageError(const std::string& option, const std::string& value, const std::s
 // what was expected.
 struct TypedValues {
     std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
+    std::string autoplayStyle;
     bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
+    bool autoplayGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -155,7 +159,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
     cli.add_option("--mode", t.mode, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
     cli.add_option("--level", t.level, "Level to play, counted from 1")->default_str("1")->type_name("N");
-    cli.add_flag("--autoplay", o.autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
+    auto* autoplay = cli.add_option("--autoplay", t.autoplayStyle,
+                                    "The autopilot drives (smooth, the default, or keyboard: only full steering, "
+                                    "gas and brake keys with a human reaction delay); exit status 0 on a win, "
+                                    "1 on a loss")
+                         ->expected(0, 1)
+                         ->type_name("[STYLE]");
     cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
     try {
         cli.parse(argc, argv);
@@ -173,6 +182,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.contentDirGiven = contentDir->count() > 0;
     t.screenshotGiven = screenshot->count() > 0;
     t.framesGiven = frames->count() > 0;
+    t.autoplayGiven = autoplay->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -183,6 +193,12 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
     if (o.contentDir.rfind("--", 0) == 0) return UsageError("--content-dir", o.contentDir, "a folder name");
     if (t.screenshotGiven && o.screenshot.empty()) return UsageError("--screenshot", "", "a PNG file name");
     if (o.screenshot.rfind("--", 0) == 0) return UsageError("--screenshot", o.screenshot, "a PNG file name");
+    o.autoplay = t.autoplayGiven;
+    if (o.autoplay) {
+        const auto style = game::ParseAutopilotStyle(t.autoplayStyle.empty() ? "smooth" : t.autoplayStyle);
+        if (!style) return UsageError("--autoplay", t.autoplayStyle, "an autopilot style, smooth or keyboard");
+        game::Autopilot::startStyle = *style;
+    }
     if (!game::ParseGameMode(t.mode, o.mode)) return UsageError("--mode", t.mode, "Track or VizuRivoz");
     const int levels = o.mode == game::GameMode::VizuRivoz ? game::Constants::MAX_LEVEL_FALL_BREAK
                                                            : game::Constants::MAX_LEVEL_TRACK;

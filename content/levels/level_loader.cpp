@@ -272,11 +272,31 @@ HazardDef ReadHazard(Reader& r, const json& obj, const std::string& path) {
     return h;
 }
 
+// The optional reward and medal-time fields (absent: the TrackCommonData defaults, no medal times).
+LevelRewards ReadRewards(Reader& r, const json& doc) {
+    LevelRewards w;
+    if (Reader::Has(doc, "rewardCash")) w.cash = r.Integer(doc, "", "rewardCash", 0, 1000000);
+    if (Reader::Has(doc, "rewardDiamond")) w.diamond = r.Integer(doc, "", "rewardDiamond", 0, 10000);
+    w.timeGold = r.NumberOr(doc, "", "timeGold", 0, 0, 3600);
+    w.timeSilver = r.NumberOr(doc, "", "timeSilver", 0, 0, 3600);
+    if (w.timeSilver > 0 && w.timeGold > w.timeSilver)
+        r.Fail("timeSilver", fmt::format("expected at least timeGold ({})", w.timeGold));
+    return w;
+}
+
+void AddRewards(engine::GameObject* root, const LevelRewards& w) {
+    auto* data = root->AddComponent<TrackCommonData>();
+    data->rewardCash = w.cash;
+    data->rewardDiamond = w.diamond;
+    data->timeGold = w.timeGold;
+    data->timeSilver = w.timeSilver;
+}
+
 LevelDefinition ReadLevel(Reader& r, const json& doc) {
     const std::string& file = r.file();
     r.Keys(doc, "",
            {"name", "mode", "sky", "spawn", "scoreRequire", "pieces", "checkpoints", "landing", "outZones", "hazards",
-            "intro", "zoomPoint"});
+            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver"});
     LevelDefinition def;
     def.file = file;
     def.name = r.String(doc, "", "name");
@@ -325,6 +345,7 @@ LevelDefinition ReadLevel(Reader& r, const json& doc) {
         def.intro.push_back(d);
     }
     def.zoomPoint = r.Vec3(doc, "", "zoomPoint", -kMaxCoordinate, kMaxCoordinate);
+    def.rewards = ReadRewards(r, doc);
     return def;
 }
 
@@ -637,6 +658,7 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
     level->checkPoint = cpRoot->transform();
     level->landingPlatform = lp;
     if (def.mode == GameMode::VizuRivoz) root->AddComponent<VizuRivozLevelController>()->scoreRequire = def.scoreRequire;
+    AddRewards(root, def.rewards);
     return root;
 }
 

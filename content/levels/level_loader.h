@@ -82,6 +82,13 @@ struct IntroPointDef {
     float translateDuration = 4, rotateDuration = 4, endDelayTime = 0.5f;
 };
 
+// What winning the level pays and the times its medals ask for (seconds from the start; 0 = no medal time).
+struct LevelRewards {
+    int cash = 200;    // base cash of the win screen (it adds its own share by level number)
+    int diamond = 0;
+    float timeGold = 0, timeSilver = 0;
+};
+
 struct LevelDefinition {
     std::string file;  // where it came from (for messages)
     std::string name;
@@ -100,6 +107,7 @@ struct LevelDefinition {
     std::vector<HazardDef> hazards;
     std::vector<IntroPointDef> intro;
     engine::Vector3 zoomPoint;  // last intro point, above the spawn
+    LevelRewards rewards;       // on the template's root as TrackCommonData
 };
 
 // What the spline mesh generator is given for a piece: the slice settings of its kind and its spline points.
