@@ -51,6 +51,8 @@ namespace {
 
 // The finger the run uses to press interface buttons (the player's fingers are 0..9).
 constexpr int kRunnerFinger = 42;
+// How long the run looks at a menu screen before it presses (its entry animation has ended by then).
+constexpr double kLookSeconds = 1.5;
 
 bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
 
@@ -85,6 +87,7 @@ struct GameRun::State {
     std::vector<std::pair<std::string, bool>> shown;  // screens by name, shown last frame
     engine::Ref<MainMenuManager> homeSeen;
     int stage = 0;  // 0 home, 1 modes, 2 level list, 3 garage, 4 playing
+    double stageAt = 0;  // game time the stage began: a player looks at a screen a moment before pressing
     int won = 0;
     engine::Ref<engine::GameObject> pendingTap;
 
@@ -345,12 +348,15 @@ void GameRun::SessionFrame() {
     if (m != s.homeSeen.get()) {
         s.homeSeen = m;
         s.stage = 0;
+        s.stageAt = engine::Time::time();
         s.ResetLevel();
     }
     if (s.won >= s.options.levels) {
         s.Finish(0, "result: win");
         return;
     }
+    if (engine::Time::time() - s.stageAt < kLookSeconds) return;
+    const int stageBefore = s.stage;
     switch (s.stage) {
         case 0:
             if (hb.playButton && s.Tap(hb.playButton->gameObject())) s.stage = 1;
@@ -376,6 +382,7 @@ void GameRun::SessionFrame() {
         default:
             break;
     }
+    if (s.stage != stageBefore) s.stageAt = engine::Time::time();
 }
 
 int RunHeadlessGame(const GameRunOptions& options, std::FILE* out) {

@@ -56,11 +56,12 @@ HomeConfig Read(JsonReader& r, const Json& doc) {
     c.stripVisibleSlots = r.Integer(strip, "garageStrip", "visibleSlots", 1, 20, 5);
 
     const Json& cam = r.Object(doc, "", "camera");
-    r.Keys(cam, "camera", {"homePosition", "homeRotation", "garagePosition", "garageRotation"});
+    r.Keys(cam, "camera", {"homePosition", "homeRotation", "garagePosition", "garageRotation", "distanceScale"});
     c.homeCameraPosition = r.Vec3(cam, "camera", "homePosition", -100, 100);
     c.homeCameraRotation = Vec2(r, cam, "camera", "homeRotation");
     c.garageCameraPosition = r.Vec3(cam, "camera", "garagePosition", -100, 100);
     c.garageCameraRotation = Vec2(r, cam, "camera", "garageRotation");
+    c.cameraDistanceScale = r.Number(cam, "camera", "distanceScale", JsonReader::Above(0, 10));
 
     const Json& car = r.Object(doc, "", "backdropCar");
     r.Keys(car, "backdropCar", {"travel", "loopSeconds"});

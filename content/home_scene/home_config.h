@@ -30,6 +30,7 @@ struct HomeConfig {
     engine::Vector2 homeCameraRotation{22, -43};
     engine::Vector3 garageCameraPosition{-0.45f, -0.4f, -4.9f};
     engine::Vector2 garageCameraRotation{20, 235};
+    float cameraDistanceScale = 1;
     float backdropTravel = 463.5f, backdropLoopSeconds = 6;
     std::vector<HomeModeFrame> modes;
 };

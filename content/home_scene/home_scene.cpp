@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fmt/format.h>
+#include <algorithm>
 #include <functional>
 
 #include "content/game_scene/ui_builder.h"
@@ -19,6 +20,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/ui_tweens.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/garage/garage_camera_controller.h"
@@ -123,24 +125,30 @@ Button* Bound(Button* b, MainMenuManager* m, void (MainMenuManager::*method)()) 
     return b;
 }
 
-GameObject* Balance(GameObject* parent, const std::string& name, Vector2 pos, Color tint, Text*& value) {
+GameObject* Balance(GameObject* parent, const std::string& name, Vector2 pos, Color tint, bool diamondMark,
+                    Text*& value) {
     GameObject* box = Node(parent, name, {0, 1}, pos, {330, 84});
     Paint(box, kPanel, false);
-    GameObject* icon = Centered(box, "Icon", {-125, 0}, {56, 56});
-    Paint(icon, tint, false);
+    if (diamondMark) {
+        DiamondIcon(box, {-125, 0}, 40);
+    } else {
+        GameObject* icon = Centered(box, "Icon", {-125, 0}, {56, 56});
+        Paint(icon, tint, false);
+        Label(icon, "Mark", "$", 40, {0, 0}, {56, 56});
+    }
     value = Label(box, "Value", "0", 44, {20, 0}, {220, 70}, Color::white(), true, engine::TextAnchor::MiddleLeft);
     return box;
 }
 
 void BuildHomePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root) {
     GameObject* home = Fill(root, "PopupHome");
-    GameObject* title = Node(home, "Title", {0.5f, 1}, {0, -120}, {1000, 130});
-    Label(title, "Text", "STUNTLINE", 110, {0, 0}, {1000, 130}, kGold);
+    GameObject* title = Node(home, "Title", {0.5f, 1}, {0, -210}, {1000, 130});
+    Label(title, "Text", "STUNTLINE", 104, {0, 0}, {1000, 130}, kGold);
 
     Text* cash = nullptr;
     Text* diamond = nullptr;
-    GameObject* cashBox = Balance(home, "Cash", {200, -70}, kGreen, cash);
-    GameObject* diamondBox = Balance(home, "Diamond", {560, -70}, Color(0.35f, 0.85f, 1, 1), diamond);
+    GameObject* cashBox = Balance(home, "Cash", {200, -70}, kGreen, false, cash);
+    GameObject* diamondBox = Balance(home, "Diamond", {560, -70}, Color(0.35f, 0.85f, 1, 1), true, diamond);
     m->textCash = cash;
     m->textDiamond = diamond;
     b.getCashButton = Bound(MakeButton(cashBox, "GetCash", "+", {135, 0}, {64, 64}, kOrange, 44),
@@ -153,9 +161,9 @@ void BuildHomePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root) {
     Label(progress, "Caption", "TRACKS", 26, {-85, 0}, {170, 60}, kGold);
     m->textTrackUnlocked = Label(progress, "Value", "1/20", 44, {75, 0}, {170, 70});
 
-    b.playButton = Bound(MakeButton(home, "Play", "PLAY", {-330, 150}, {460, 150}, kGreen, 64, {1, 0}), m,
+    b.playButton = Bound(MakeButton(home, "Play", "PLAY", {-330, 230}, {460, 150}, kGreen, 64, {1, 0}), m,
                          &MainMenuManager::OnClickPlay);
-    b.garageButton = Bound(MakeButton(home, "Garage", "GARAGE", {330, 150}, {420, 130}, kBlue, 52, {0, 0}), m,
+    b.garageButton = Bound(MakeButton(home, "Garage", "GARAGE", {330, 230}, {420, 130}, kBlue, 52, {0, 0}), m,
                            &MainMenuManager::OnClickGarage);
     m->textVersion = Label(home, "Version", "Version", 26, {-170, 30}, {320, 40}, Color(1, 1, 1, 0.7f), false,
                            engine::TextAnchor::MiddleRight);
@@ -175,19 +183,19 @@ TrackUIController* MakeLevelItem(engine::Transform* parent, int index) {
     Button* select = go->AddComponent<Button>();
     PlayClickSound(select);
     item->buttonSelect = select;
-    GameObject* shot = Centered(go, "Screenshot", {0, 50}, {640, 340});
+    GameObject* shot = Centered(go, "Screenshot", {0, 15}, {640, 300});
     Image* img = Paint(shot, Color::white(), false);
     img->sprite = LevelPicture(index);
     item->imageScreenshot = img;
-    item->textTrack = Label(go, "Title", "TRACK", 48, {0, 208}, {640, 70});
+    item->textTrack = Label(go, "Title", "TRACK", 48, {0, 212}, {640, 70});
     GameObject* reward = Centered(go, "Reward", {0, -185}, {640, 90});
     Label(reward, "CashIcon", "$", 40, {-270, 0}, {50, 60}, kGreen);
     item->textRewardCash = Label(reward, "Cash", "0", 40, {-120, 0}, {240, 60}, Color::white(), true,
                                  engine::TextAnchor::MiddleLeft);
-    Label(reward, "DiamondIcon", "<>", 36, {80, 0}, {60, 60}, Color(0.35f, 0.85f, 1, 1));
+    DiamondIcon(reward, {90, 0}, 30);
     item->textRewardDiamond = Label(reward, "Diamond", "0", 40, {210, 0}, {200, 60}, Color::white(), true,
                                     engine::TextAnchor::MiddleLeft);
-    GameObject* lock = Centered(go, "Lock", {0, 50}, {200, 200});
+    GameObject* lock = Centered(go, "Lock", {0, 15}, {220, 120});
     Paint(lock, Color(0, 0, 0, 0.55f), false);
     Label(lock, "Text", "LOCKED", 38, {0, 0}, {200, 80}, kGold);
     item->goLock = lock;
@@ -218,8 +226,9 @@ ModeUIFrame* MakeModeFrame(GameObject* parent, const HomeModeFrame& cfg, Vector2
     GameObject* lock = Centered(go, "Lock", {0, -120}, {560, 170});
     Paint(lock, Color(0, 0, 0, 0.6f), false);
     Label(lock, "Caption", "OPEN MORE THAN", 34, {0, 40}, {540, 50}, Color::white());
-    f->textLevelUnlock = Label(lock, "Level", "15", 48, {-40, -25}, {120, 60}, kGold);
-    Label(lock, "Suffix", "TRACKS", 34, {70, -25}, {200, 60});
+    f->textLevelUnlock = Label(lock, "Level", "15", 48, {-80, -25}, {100, 60}, kGold, true,
+                               engine::TextAnchor::MiddleRight);
+    Label(lock, "Suffix", "TRACKS", 34, {60, -25}, {160, 60}, Color::white(), true, engine::TextAnchor::MiddleLeft);
     lock->SetActive(false);
     f->lockObject = lock;
     return f;
@@ -227,7 +236,7 @@ ModeUIFrame* MakeModeFrame(GameObject* parent, const HomeModeFrame& cfg, Vector2
 
 void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, const HomeConfig& cfg) {
     GameObject* popup = Fill(root, "PopupListLevel");
-    Paint(popup, Color(0.02f, 0.04f, 0.1f, 0.75f));
+    Paint(popup, Color(0.02f, 0.04f, 0.1f, 0.93f));
     GameObject* track = Fill(popup, "Track");
     Group(track);
     m->goTrack = track;
@@ -263,6 +272,19 @@ void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, co
     m->trackItemTemplate = [](engine::Transform* parent) {
         return MakeLevelItem(parent, parent->childCount());
     };
+    // Paging through the Track list, one level a press (the list also scrolls itself to the last open level).
+    auto page = [trackContent = trackContent, cfg](float dir) {
+        const float first = cfg.trackScrollOffset;
+        const float last = static_cast<float>(cfg.track.count - 1) * cfg.trackScrollStep + cfg.trackScrollOffset;
+        const float x = trackContent->anchoredPosition().x + dir * cfg.trackScrollStep;
+        const float lo = std::min(first, last), hi = std::max(first, last);
+        engine::Tween::Kill(trackContent);
+        engine::DOAnchorPosX(trackContent, std::clamp(x, lo, hi), 0.25f).SetTarget(trackContent);
+    };
+    Button* prev = MakeButton(trackScroll, "Previous", "<", {-860, -20}, {110, 160}, Color(0, 0, 0, 0.55f), 72);
+    prev->onClick.AddListener([page] { page(-1); });
+    Button* next = MakeButton(trackScroll, "Next", ">", {860, -20}, {110, 160}, Color(0, 0, 0, 0.55f), 72);
+    next->onClick.AddListener([page] { page(+1); });
     b.listBackButton = Bound(MakeButton(track, "Back", "< BACK", {160, -80}, {260, 100}, kGrey, 40, {0, 1}), m,
                              &MainMenuManager::OnClickBack);
     track->SetActive(false);
@@ -287,6 +309,7 @@ CarUIFrame* MakeCarFrame(engine::Transform* parent, int index) {
     GameObject* go = Node(nullptr, "CarFrame", {0, 0.5f}, {148 + 296.0f * static_cast<float>(index), 0}, {270, 170});
     Rt(go)->SetParent(parent, false);
     auto* f = go->AddComponent<CarUIFrame>();
+    Group(go);
     Image* bg = Paint(go, Color(0.2f, 0.24f, 0.34f, 0.95f), true);
     f->imageBG = bg;
     Button* button = go->AddComponent<Button>();
@@ -314,7 +337,7 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
                       const HomeConfig& cfg) {
     GameObject* panel = Fill(root, "PopupGarage");
     // Stats, top left.
-    GameObject* info = Node(panel, "CarInfo", {0, 1}, {300, -200}, {520, 330});
+    GameObject* info = Node(panel, "CarInfo", {0, 1}, {320, -330}, {540, 330});
     Paint(info, kPanel, false);
     g->textCarName = Label(info, "Name", "", 54, {0, 120}, {500, 70});
     Text* t = nullptr;
@@ -330,9 +353,10 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
     g->goCarInfo = info;
 
     // The strip of car frames along the bottom; five frames in view.
-    GameObject* strip = Node(panel, "ScrollCar", {0.5f, 0}, {0, 120}, {296.0f * static_cast<float>(cfg.stripVisibleSlots), 190});
+    GameObject* strip = Node(panel, "ScrollCar", {0.5f, 0}, {0, 240}, {296.0f * static_cast<float>(cfg.stripVisibleSlots), 190});
     Paint(strip, Color(0, 0, 0, 0.35f), false);
     GameObject* content = Node(strip, "Content", {0, 0.5f}, {0, 0}, {10, 10});
+    strip->AddComponent<StripWindow>()->content = Rt(content);
     g->tfCarUI = Rt(content);
     g->goScrollCar = strip;
     g->stripStep = cfg.stripStep;
@@ -341,9 +365,12 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
 
     // Unlock buttons: the label is each button's first child; the cash button's second child is its icon.
     auto unlock = [&](const char* name, const std::string& caption, const char* icon, Color c, int type) {
-        Button* button = MakeButton(panel, name, "", {0, 330}, {380, 110}, c, 44, {0.5f, 0});
+        Button* button = MakeButton(panel, name, "", {0, 440}, {380, 110}, c, 44, {0.5f, 0});
         Label(button->gameObject(), "Label", caption, 44, {20, 0}, {260, 90});
-        Label(button->gameObject(), "Icon", icon, 36, {-130, 0}, {80, 80}, kGold);
+        if (type == 1)
+            DiamondIcon(button->gameObject(), {-130, 0}, 40);
+        else
+            Label(button->gameObject(), "Icon", icon, 36, {-130, 0}, {80, 80}, kGold);
         engine::Ref<GarageController> ref = g;
         button->onClick.AddListener([ref, type] {
             if (ref) ref->OnClickUnlockCar(type);
@@ -358,9 +385,9 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
         LoadingManager::Instance()->ShowMessage(currency == "cash" ? "Not enough cash" : "Not enough diamonds");
     };
 
-    b.garagePlayButton = Bound(MakeButton(panel, "Play", "PLAY", {-250, 120}, {360, 130}, kGreen, 56, {1, 0}), m,
+    b.garagePlayButton = Bound(MakeButton(panel, "Play", "PLAY", {-250, 450}, {360, 130}, kGreen, 56, {1, 0}), m,
                                &MainMenuManager::OnClickPlayGame);
-    b.garageReadyButton = Bound(MakeButton(panel, "Ready", "READY", {-250, 270}, {360, 110}, kBlue, 48, {1, 0}), m,
+    b.garageReadyButton = Bound(MakeButton(panel, "Ready", "READY", {-250, 600}, {360, 110}, kBlue, 48, {1, 0}), m,
                                 &MainMenuManager::OnClickReady);
     b.garageBackButton = Bound(MakeButton(panel, "Back", "< BACK", {160, -80}, {260, 100}, kGrey, 40, {0, 1}), m,
                                &MainMenuManager::OnClickShowHome);
@@ -418,6 +445,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     m->backdropCarTravel = cfg.backdropTravel;
     m->backdropCarLoop = cfg.backdropLoopSeconds;
     m->cameraController = w.orbit;
+    w.orbit->distanceScale = cfg.cameraDistanceScale;
     m->cameraHome = w.homeCamera;
     m->goRoad1 = w.road;
 

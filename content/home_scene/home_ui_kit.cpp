@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/math/quaternion.h"
 #include "game/ui/one_shot_ui_audio_handler.h"
 
 namespace game::homeui {
@@ -81,6 +82,33 @@ engine::Canvas* MakeCanvas(const std::string& name, int order) {
     engine::Canvas* c = go->AddComponent<engine::Canvas>();
     c->sortingOrder = order;
     return c;
+}
+
+GameObject* DiamondIcon(GameObject* parent, Vector2 pos, float size) {
+    GameObject* go = Centered(parent, "DiamondIcon", pos, {size, size});
+    go->transform()->set_localRotation(engine::Quaternion::Euler(0, 0, 45));
+    Paint(go, Color(0.35f, 0.85f, 1, 1), false);
+    GameObject* shine = Centered(go, "Shine", {-size * 0.18f, size * 0.18f}, {size * 0.35f, size * 0.35f});
+    Paint(shine, Color(0.8f, 0.97f, 1, 1), false);
+    return go;
+}
+
+void StripWindow::LateUpdate() {
+    if (!content) return;
+    const float width = Rt(gameObject())->sizeDelta().x;
+    engine::Transform* c = content->transform();
+    for (int i = 0; i < c->childCount(); ++i) {
+        GameObject* child = c->GetChild(i)->gameObject();
+        auto* group = child->GetComponent<engine::CanvasGroup>();
+        if (!group) continue;
+        const auto* rt = Rt(child);
+        const float half = rt->sizeDelta().x * 0.5f;
+        const float x = content->anchoredPosition().x + rt->anchoredPosition().x;
+        const float over = std::max({half - x, x - (width - half), 0.0f});
+        const float alpha = std::clamp(1.0f - over / fadeWidth, 0.0f, 1.0f);
+        group->alpha = alpha;
+        group->blocksRaycasts = alpha > 0.5f;
+    }
 }
 
 namespace {

@@ -46,6 +46,19 @@ engine::Button* MakeButton(engine::GameObject* parent, const std::string& name, 
 engine::CanvasGroup* Group(engine::GameObject* go);
 engine::Canvas* MakeCanvas(const std::string& name, int order);
 
+// The diamond currency mark: a turned square of `size` units.
+engine::GameObject* DiamondIcon(engine::GameObject* parent, engine::Vector2 pos, float size);
+
+// On a horizontal strip: fades out the children of `content` that the strip's scrolling has moved past its edges,
+// so only the frames inside the strip's rectangle are seen (and can be pressed). Each child needs a widget group.
+class StripWindow : public engine::Component {
+    STL_COMPONENT(StripWindow)
+public:
+    engine::Ref<engine::RectTransform> content;
+    float fadeWidth = 150;  // units over which a frame leaving the strip fades
+    void LateUpdate() override;
+};
+
 // A plain white picture (for filled bars).
 std::shared_ptr<engine::Sprite> Flat(const std::string& name);
 // The picture of a level item: a sky over hills and a road, its colours varied by the level index.

@@ -30,16 +30,12 @@ void GarageCameraController::SetPose(const engine::Vector3& localPos, const engi
     engine::Tween::To(&t_, 1.0f, duration).SetTarget(&t_).SetEase(engine::Ease::OutQuad);
 }
 
-engine::Vector3 GarageCameraController::localPosition() const {
-    return cameraHolder ? cameraHolder->localPosition() : holderPos_;
-}
-
 void GarageCameraController::Apply() {
     const float k = std::clamp(t_, 0.0f, 1.0f);
     holderPos_ = fromPos_ + (toPos_ - fromPos_) * k;
     pitch = fromPitch_ + (toPitch_ - fromPitch_) * k;
     yaw = fromYaw_ + (toYaw_ - fromYaw_) * k;
-    if (cameraHolder) cameraHolder->set_localPosition(holderPos_);
+    if (cameraHolder) cameraHolder->set_localPosition(holderPos_ * distanceScale);
     transform()->set_localRotation(engine::Quaternion::Euler(std::clamp(pitch, minPitch, maxPitch), yaw, 0));
 }
 

@@ -18,13 +18,16 @@ public:
     engine::Ref<engine::Transform> cameraHolder;  // the child holding the camera
     float minPitch = -10.0f;
     float maxPitch = 60.0f;
+    // The poses' offsets are multiplied by this (the scene's scale of the display spot).
+    float distanceScale = 1.0f;
     float pitch = 0.0f;  // raw angles, degrees
     float yaw = 0.0f;
 
     // Moves the holder to `localPos` and the pivot to (pitch, yaw) = `rotation` over `duration` seconds of game
     // time (at once for 0). Yaw goes the short way round.
     void SetPose(const engine::Vector3& localPos, const engine::Vector2& rotation, float duration);
-    engine::Vector3 localPosition() const;
+    // The holder's offset in pose units (as passed to SetPose).
+    engine::Vector3 localPosition() const { return holderPos_; }
 
     void LateUpdate() override;
     void OnDestroy() override;
