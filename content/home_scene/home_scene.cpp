@@ -63,6 +63,7 @@ GameObject* MeshObject(const std::string& name, std::shared_ptr<engine::Mesh> me
 
 struct World {
     GameObject* spot = nullptr;
+    GameObject* stage = nullptr;
     GameObject* homeCamera = nullptr;
     GarageCameraController* orbit = nullptr;
     GameObject* road = nullptr;
@@ -85,7 +86,7 @@ World BuildWorld() {
     auto* floor = ground->AddComponent<engine::BoxCollider>();
     floor->size = Vector3(120, 1, 120);
     floor->center = Vector3(0, -0.5f, 0);
-    MeshObject("Stage", engine::Mesh::Cylinder(3.2f, 0.06f, 40), Color(0.22f, 0.24f, 0.3f, 1), {0, 0.03f, 0});
+    w.stage = MeshObject("Stage", engine::Mesh::Cylinder(3.2f, 0.06f, 40), Color(0.22f, 0.24f, 0.3f, 1), {0, 0.03f, 0});
 
     w.spot = GameObject::Create("DisplaySpot");
     w.spot->transform()->set_position({0, 0.1f, 0});
@@ -111,7 +112,9 @@ World BuildWorld() {
     orbitCam->fieldOfView = 50;
     orbitCam->farClipPlane = 600;
     w.orbit = pivot->AddComponent<GarageCameraController>();
-    w.orbit->cameraHolder = holder->transform();
+    w.orbit->cameraPivotTransform = holder->transform();
+    w.orbit->carPos = w.spot->transform();
+    w.orbit->carBottom = w.stage->transform();
     return w;
 }
 
@@ -457,6 +460,9 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     BuildHomePanel(b, m, root);
     BuildLevelPopup(b, m, root, cfg);
     BuildGaragePanel(b, m, root, g, cfg);
+    auto* back = root->AddComponent<HomeBackKey>();
+    back->garageBack = b.garageBackButton;
+    back->listBack = b.listBackButton;
     m->tempText = Label(root, "HintText", "", 56, {0, 200}, {1400, 90});
     m->tempText->gameObject()->SetActive(false);
 

@@ -13,6 +13,8 @@
 #include "game/frontend/loading_manager.h"
 #include "game/garage/garage_camera_controller.h"
 #include "game/garage/garage_controller.h"
+#include "game/ingame_ui/pause_key.h"
+#include "engine/input/input.h"
 #include "game/profile/user_data.h"
 #include "game/profile/utility.h"
 #include "game/services/app_event_tracker.h"
@@ -96,7 +98,7 @@ void MainMenuManager::Start() {
 
     if (cameraController) {
         cameraWorldPos = cameraController->transform()->position();
-        cameraController->SetPose(startCameraLocalPos, startCameraRotation, 0);
+        cameraController->SetTransform(startCameraLocalPos, startCameraRotation.x, startCameraRotation.y, 0);
         cameraController->gameObject()->SetActive(false);
     }
     if (!loadRemoteConfigCachedData) {
@@ -292,8 +294,8 @@ void MainMenuManager::OnClickFallMode() {
 void MainMenuManager::CameraPose(bool garagePose, float duration) {
     if (!cameraController) return;
     cameraController->gameObject()->SetActive(true);
-    cameraController->SetPose(garagePose ? garageCameraLocalPos : startCameraLocalPos,
-                              garagePose ? garageCameraRotation : startCameraRotation, duration);
+    const engine::Vector2 rot = garagePose ? garageCameraRotation : startCameraRotation;
+    cameraController->SetTransform(garagePose ? garageCameraLocalPos : startCameraLocalPos, rot.x, rot.y, duration);
 }
 
 void MainMenuManager::OnClickSelectTrack(GameMode gameMode, int id) {
@@ -348,13 +350,14 @@ void MainMenuManager::OnClickShowHome() {
             [self] {
                 if (!self) return;
                 if (self->cameraController) {
-                    const auto* c = self->cameraController.get();
-                    const bool far = (c->localPosition() - self->startCameraLocalPos).magnitude() > 0.1f &&
-                                     std::abs(c->pitch - self->startCameraRotation.x) +
-                                             std::abs(c->yaw - self->startCameraRotation.y) >
+                    GarageCameraController* c = self->cameraController.get();
+                    const engine::Vector2 r = c->GetCameraPitchYawRotation();
+                    const bool far = (c->GetCameraLocalPos() - self->startCameraLocalPos).magnitude() > 0.1f &&
+                                     std::abs(r.x - self->startCameraRotation.x) +
+                                             std::abs(r.y - self->startCameraRotation.y) >
                                          0.1f;
-                    self->cameraController->SetPose(self->startCameraLocalPos, self->startCameraRotation,
-                                                    far ? 0.5f : 0.0f);
+                    c->SetTransform(self->startCameraLocalPos, self->startCameraRotation.x,
+                                    self->startCameraRotation.y, far ? 0.5f : 0.0f);
                 }
                 self->ShowHomePanel();
             },
@@ -435,5 +438,25 @@ void MainMenuManager::ShowText(const std::string& st) {
 }
 
 void MainMenuManager::ShowMessage(const std::string& msg) { LoadingManager::Instance()->ShowMessage(msg); }
+
+}  // namespace game
+
+namespace game {
+
+bool HomeBackKey::KeyPressed() {
+    using engine::Input;
+    using engine::Key;
+    return Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back) || Input::GetKeyDown(Key::GamepadB);
+}
+
+void HomeBackKey::Update() {
+    if (!KeyPressed()) return;
+    MainMenuManager* m = MainMenuManager::Instance.get();
+    if (!m || !m->loadingDone) return;
+    if (m->popupGarage && m->popupGarage->activeInHierarchy())
+        PauseKey::Tap(garageBack.get());
+    else if (m->popupListLevel && m->popupListLevel->activeInHierarchy())
+        PauseKey::Tap(listBack.get());
+}
 
 }  // namespace game

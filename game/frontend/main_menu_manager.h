@@ -167,3 +167,18 @@ private:
 };
 
 }  // namespace game
+
+namespace game {
+
+// Escape, the phone's back key and a gamepad's B go back one screen of the home scene: the garage's back
+// button while the garage is open, else the level-list popup's back button while it is open. The tap must reach
+// the button as a finger's would (nothing happens while the loading panel or a popup covers it).
+class HomeBackKey : public engine::Component {
+    STL_COMPONENT(HomeBackKey)
+public:
+    engine::Ref<engine::Button> garageBack, listBack;
+    static bool KeyPressed();
+    void Update() override;
+};
+
+}  // namespace game

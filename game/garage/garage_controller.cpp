@@ -116,9 +116,12 @@ void GarageController::InitCar() {
         if (tfCar) go->transform()->SetParent(tfCar.get(), true);
         car->SetEngineRunning(false);
         car->set_enabled(false);
+        // Kinematic: the display car turns with the display spot when the player swipes (a free body would
+        // keep its own pose); the drag values stay as set for a body that is ever released.
         if (auto* rb = go->GetComponent<engine::Rigidbody>()) {
             rb->drag = 1;
             rb->angularDrag = 100;
+            rb->isKinematic = true;
         }
         go->SetActive(false);
         listCars.emplace_back(go);
