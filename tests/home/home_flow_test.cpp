@@ -265,6 +265,50 @@ TEST_F(HomeFlow, GarageRefusesWhatItCannotPayAndGuardsAnOldProfile) {
     EXPECT_FALSE(Shown(menu()->popupGarage.get()));
 }
 
+TEST_F(HomeFlow, AnOpenVizuRivozModeShowsItsFourLevelsAndTheBackKeyStepsBack) {
+    profile().numTrackUnlocked = 16;
+    profile().numTrackVizuRivozUnlocked = 2;
+    Boot();
+    Tap(home().playButton);
+    Step(1.2);
+    game::ModeUIFrame* vizu = menu()->frameModes[1].get();
+    EXPECT_FALSE(vizu->lockObject->activeSelf());
+    EXPECT_EQ(TextOf(vizu->textProgress), "2/4");
+    EXPECT_EQ(TextOf(menu()->frameModes[0]->textProgress), "16/20");
+    Tap(home().modeVizuRivozButton);
+    ASSERT_TRUE(Shown(menu()->goScrollVizuRivoz.get()));
+    Step(1.0);
+    const auto& items = menu()->vizuRivozItems;
+    ASSERT_EQ(items.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Shown(items[static_cast<size_t>(i)]->gameObject()));
+        EXPECT_EQ(items[static_cast<size_t>(i)]->buttonSelect->interactable, i < 2) << i;
+        EXPECT_EQ(TextOf(items[static_cast<size_t>(i)]->textRewardDiamond), std::to_string(30 + 5 * i));
+    }
+    Tap(items[1].get());
+    ASSERT_TRUE(Shown(menu()->popupGarage.get()));
+    EXPECT_EQ(profile().currentModeSelected, game::GameMode::VizuRivoz);
+    EXPECT_EQ(profile().currentTrackSelected, 1);
+    // Escape: garage -> the VizuRivoz list again -> the mode list -> home.
+    auto escape = [this] {
+        engine().input().QueueKey(engine::Key::Escape, true);
+        Frames(1);
+        engine().input().QueueKey(engine::Key::Escape, false);
+        Frames(1);
+    };
+    escape();
+    EXPECT_FALSE(Shown(menu()->popupGarage.get()));
+    EXPECT_TRUE(Shown(menu()->goScrollVizuRivoz.get()));
+    Step(1.0);
+    escape();
+    EXPECT_TRUE(Shown(menu()->goScrollMode.get()));
+    Step(1.0);
+    escape();
+    Step(0.5);
+    EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
+    EXPECT_TRUE(Shown(menu()->popupHome.get()));
+}
+
 TEST(GarageStrip, ScrollsTheShownCarIntoTheMiddleSlot) {
     struct Case {
         int id, n;
