@@ -242,7 +242,8 @@ void GameRun::AfterFrame() {
             s.Line("popup rate");
         }
     }
-    if (!s.loseTitle.empty() && engine::Time::time() - s.loseAt >= 1.0) {
+    const bool playerSession = s.options.fromHome && !s.options.autoplay;  // a loss only sends the player home
+    if (!playerSession && !s.loseTitle.empty() && engine::Time::time() - s.loseAt >= 1.0) {
         s.Finish(1, fmt::format("result: lose \"{}\"", s.loseTitle));
         return;
     }
@@ -309,31 +310,14 @@ void GameRun::SessionFrame() {
     const bool inGame = scene == kGameSceneIndex && UIManager::Instance.get();
     screen("game", inGame);
 
+    // (The win and rating popups of a level are reported by AfterFrame.)
     if (!s.options.autoplay) {
         // A player at the controls: every level is reported, none ends the run.
-        if (inGame) {
-            UIManager* ui = UIManager::Instance.get();
-            if (!s.winShown && ui->popupWin && Shown(ui->popupWin->gameObject())) {
-                s.winShown = true;
-                s.Line("popup win");
-            }
-        } else if (homeUp) {
-            s.ResetLevel();
-        }
+        if (homeUp) s.ResetLevel();
         return;
     }
 
     if (inGame) {
-        UIManager* ui = UIManager::Instance.get();
-        if (!s.winShown && ui->popupWin && Shown(ui->popupWin->gameObject())) {
-            s.winShown = true;
-            s.winAt = engine::Time::time();
-            s.Line("popup win");
-        }
-        if (!s.rateShown && ui->popupRate && Shown(ui->popupRate->gameObject())) {
-            s.rateShown = true;
-            s.Line("popup rate");
-        }
         if (s.winShown && !s.homePressed && engine::Time::time() - s.winAt > 1.0) {
             const GameSceneBuild& b = LastGameSceneBuild();
             if (b.ui.winHomeButton && s.Tap(b.ui.winHomeButton->gameObject())) {
