@@ -472,7 +472,8 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
                              Game& g, FrameFigures& figures) {
     // A level run ends with its result when nobody is at the controls; a session from home only under autoplay.
     const bool endWithResult = g.run && (o.autoplay || (o.headless && !o.fromHome));
-    const double timeLimitSeconds = 600;
+    // Ten minutes of game time a level (a session from home plays --levels of them).
+    const double timeLimitSeconds = 600.0 * (o.fromHome ? o.levels : 1);
     engine::SdlEventPump pump(eng, d.window.get());
     engine::FramePacer pacer;
     bool printedProfile = false;
@@ -497,7 +498,7 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         if (g.run && !g.run->finished()) {
             g.run->AfterFrame();
             if (endWithResult && !g.run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
-                g.run->Abandon("NO RESULT WITHIN 600 S");
+                g.run->Abandon("NO RESULT WITHIN " + std::to_string(static_cast<int>(timeLimitSeconds)) + " S");
             if (endWithResult && g.run->finished()) {
                 engine::SdlEventPump::PushQuit();
                 quitPushed = true;

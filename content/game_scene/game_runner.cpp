@@ -18,6 +18,7 @@
 #include "engine/time/time.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
@@ -65,6 +66,17 @@ bool Clickable(engine::GameObject* go) {
     return true;
 }
 
+// The top-most widget at its centre is it or one of its children (nothing covers it).
+bool OnTop(engine::GameObject* go) {
+    engine::EventSystem* events = engine::EventSystem::current();
+    if (!events) return false;
+    const engine::RaycastResult hit = events->RaycastFirst(engine::EventSystem::ScreenCenterOf(go));
+    if (!hit.isValid()) return false;
+    for (const engine::Transform* t = hit.gameObject->transform(); t; t = t->parent())
+        if (t == go->transform()) return true;
+    return false;
+}
+
 }  // namespace
 
 struct GameRun::State {
@@ -81,13 +93,15 @@ struct GameRun::State {
     std::string loseTitle;
     bool homePressed = false;
     int tapStage = 0;  // 0 none, 1 finger down, 2 released
+    bool released = false;  // the finger was lifted this frame
     engine::Vector2 tapAt;
     bool levelError = false;
     // From home
     std::vector<std::pair<std::string, bool>> shown;  // screens by name, shown last frame
     engine::Ref<MainMenuManager> homeSeen;
     int stage = 0;  // 0 home, 1 modes, 2 level list, 3 garage, 4 playing
-    double stageAt = 0;  // game time the stage began: a player looks at a screen a moment before pressing
+    double stageAt = 0;
+    double homeAt = 0;  // game time of the last press of the win screen's Home  // game time the stage began: a player looks at a screen a moment before pressing
     int won = 0;
     engine::Ref<engine::GameObject> pendingTap;
 
@@ -98,7 +112,7 @@ struct GameRun::State {
     // Starts a player's tap on the widget (down now, up with the next call to Step). False while it cannot be
     // pressed.
     bool Tap(engine::GameObject* go) {
-        if (tapStage != 0 || !Clickable(go)) return false;
+        if (tapStage != 0 || released || !Clickable(go) || !OnTop(go)) return false;
         tapAt = engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(go->transform()));
         engine::Engine::Current().input().QueueTouch(kRunnerFinger, engine::TouchPhase::Began, tapAt);
         tapStage = 1;
@@ -106,7 +120,9 @@ struct GameRun::State {
     }
     // Lifts the finger of a tap begun in the previous frame.
     void ReleaseTap() {
+        released = false;
         if (tapStage != 1) return;
+        released = true;  // the next tap waits a frame, so the finger is seen lifted
         engine::Engine::Current().input().QueueTouch(kRunnerFinger, engine::TouchPhase::Ended, tapAt);
         tapStage = 0;
     }
@@ -318,18 +334,24 @@ void GameRun::SessionFrame() {
     }
 
     if (inGame) {
-        if (s.winShown && !s.homePressed && engine::Time::time() - s.winAt > 1.0) {
-            const GameSceneBuild& b = LastGameSceneBuild();
-            if (b.ui.winHomeButton && s.Tap(b.ui.winHomeButton->gameObject())) {
-                s.homePressed = true;
-                ++s.won;
-                s.Line("press home");
-            }
+        const GameSceneBuild& b = LastGameSceneBuild();
+        UIManager* ui = UIManager::Instance.get();
+        if (s.winShown && ui->popupRate && Shown(ui->popupRate->gameObject())) {
+            // The rating request after a win: not now.
+            if (b.ui.rateCloseButton && s.Tap(b.ui.rateCloseButton->gameObject())) s.Line("press rate close");
+            return;
+        }
+        // Home from the win screen, once (an interstitial may show before the home scene loads).
+        if (s.winShown && !s.homePressed && engine::Time::time() - s.winAt > 1.0 && b.ui.winHomeButton &&
+            s.Tap(b.ui.winHomeButton->gameObject())) {
+            s.homePressed = true;
+            s.Line("press home");
         }
         return;
     }
     if (!homeUp) return;
     if (m != s.homeSeen.get()) {
+        if (s.homePressed) ++s.won;
         s.homeSeen = m;
         s.stage = 0;
         s.stageAt = engine::Time::time();
@@ -377,11 +399,12 @@ int RunHeadlessGame(const GameRunOptions& options, std::FILE* out) {
     }
     engine::Engine& eng = engine::Engine::Current();
     const double start = engine::Time::realtimeSinceStartup();
+    const double limit = options.timeLimitSeconds * (options.fromHome ? std::max(1, options.levels) : 1);
     while (!run.finished() && !eng.quitRequested()) {
         eng.RunFrame(1.0 / 60.0);
         run.AfterFrame();
-        if (engine::Time::realtimeSinceStartup() - start > options.timeLimitSeconds)
-            run.Abandon(fmt::format("NO RESULT WITHIN {:.0f} S", options.timeLimitSeconds));
+        if (engine::Time::realtimeSinceStartup() - start > limit)
+            run.Abandon(fmt::format("NO RESULT WITHIN {:.0f} S", limit));
     }
     return run.exitCode();
 }

@@ -61,21 +61,24 @@ protected:
     testing_support::TempDir dir_;
 };
 
-TEST_F(HomeBinary, AutoplayFromAFreshProfileWinsTwoLevelsThroughTheMenus) {
-    Result r = RunGame({"--data-dir", data(), "--headless", "--autoplay", "--levels", "2"});
+TEST_F(HomeBinary, AutoplayFromAFreshProfileWinsThreeLevelsThroughTheMenus) {
+    Result r = RunGame({"--data-dir", data(), "--headless", "--autoplay", "--levels", "3"});
     ASSERT_EQ(r.status, 0) << r.output;
     size_t at = 0;
-    // In this order: the home screen, the menus, level 1, home with the reward, the menus, level 2, home.
+    // In this order: the home screen, the menus, level 1, home with the reward, the menus, level 2, home, level 3
+    // (with the rating request after its win), home.
     for (const char* line : {"screen home cash 0 diamonds 0 tracks 1/20", "screen modes", "screen levels Track",
                              "screen garage", "screen game Track 1", "popup win", "press home",
                              "screen home cash 500 diamonds 5 tracks 2/20", "screen garage", "screen game Track 2",
-                             "popup win", "screen home cash 1500 diamonds 15 tracks 3/20", "result: win"}) {
+                             "popup win", "screen home cash 1500 diamonds 15 tracks 3/20", "screen game Track 3",
+                             "popup rate", "press rate close", "press home",
+                             "screen home cash 3000 diamonds 30 tracks 4/20", "result: win"}) {
         const size_t next = r.output.find(line, at);
         ASSERT_NE(next, std::string::npos) << "'" << line << "' missing after offset " << at << "\n" << r.output;
         at = next;
     }
     Result again = RunGame({"--data-dir", data(), "--headless", "--frames", "2"});
-    EXPECT_NE(again.output.find("Track levels open 3"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("Track levels open 4"), std::string::npos) << again.output;
 }
 
 TEST_F(HomeBinary, LevelsIsAUsageErrorWithALevelOrAWrongCount) {
