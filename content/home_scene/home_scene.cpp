@@ -261,6 +261,9 @@ void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, co
         GameObject* scroll = Fill(track, name);
         Label(scroll, "Header", header, 60, {0, 420}, {1200, 90}, kGold);
         GameObject* content = Node(scroll, "Content", {0, 0.5f}, {0, -20}, {10, 10});
+        auto* window = scroll->AddComponent<StripWindow>();
+        window->content = Rt(content);
+        window->fadeWidth = 400;
         scroll->SetActive(false);
         return std::pair{scroll, Rt(content)};
     };

@@ -95,8 +95,9 @@ GameObject* DiamondIcon(GameObject* parent, Vector2 pos, float size) {
 
 void StripWindow::LateUpdate() {
     if (!content) return;
-    const float width = Rt(gameObject())->sizeDelta().x;
+    const float width = Rt(gameObject())->rect().width;
     engine::Transform* c = content->transform();
+    if (faded_.size() != static_cast<size_t>(c->childCount())) faded_.assign(static_cast<size_t>(c->childCount()), false);
     for (int i = 0; i < c->childCount(); ++i) {
         GameObject* child = c->GetChild(i)->gameObject();
         auto* group = child->GetComponent<engine::CanvasGroup>();
@@ -105,9 +106,20 @@ void StripWindow::LateUpdate() {
         const float half = rt->sizeDelta().x * 0.5f;
         const float x = content->anchoredPosition().x + rt->anchoredPosition().x;
         const float over = std::max({half - x, x - (width - half), 0.0f});
-        const float alpha = std::clamp(1.0f - over / fadeWidth, 0.0f, 1.0f);
+        const auto k = static_cast<size_t>(i);
+        if (over <= 0.0f) {
+            // Inside: left to its own animations, once given back the alpha this window took.
+            if (faded_[k]) {
+                group->alpha = 1;
+                group->blocksRaycasts = true;
+                faded_[k] = false;
+            }
+            continue;
+        }
+        const float alpha = fadeWidth > 0 ? std::clamp(1.0f - over / fadeWidth, 0.0f, 1.0f) : 0.0f;
         group->alpha = alpha;
         group->blocksRaycasts = alpha > 0.5f;
+        faded_[k] = true;
     }
 }
 

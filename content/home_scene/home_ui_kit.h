@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/math/color.h"
@@ -49,14 +50,18 @@ engine::Canvas* MakeCanvas(const std::string& name, int order);
 // The diamond currency mark: a turned square of `size` units.
 engine::GameObject* DiamondIcon(engine::GameObject* parent, engine::Vector2 pos, float size);
 
-// On a horizontal strip: fades out the children of `content` that the strip's scrolling has moved past its edges,
-// so only the frames inside the strip's rectangle are seen (and can be pressed). Each child needs a widget group.
+// On a horizontal strip or list: fades out the children of `content` that scrolling has moved past its edges, so
+// only what is inside its rectangle is seen, pressed and drawn (a child out of sight costs no draw call). Children
+// inside are left to their own animations. Each child needs a widget group.
 class StripWindow : public engine::Component {
     STL_COMPONENT(StripWindow)
 public:
     engine::Ref<engine::RectTransform> content;
-    float fadeWidth = 150;  // units over which a frame leaving the strip fades
+    float fadeWidth = 150;  // units over which a frame leaving the strip fades (0: gone at once)
     void LateUpdate() override;
+
+private:
+    std::vector<bool> faded_;  // children whose alpha this window set
 };
 
 // A plain white picture (for filled bars).
