@@ -172,6 +172,10 @@ void BuildHomePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root) {
                            engine::TextAnchor::MiddleRight);
     Rt(m->textVersion->gameObject())->set_anchorMin({1, 0});
     Rt(m->textVersion->gameObject())->set_anchorMax({1, 0});
+    // The developer cheat: an invisible control over the version label.
+    GameObject* cheat = Node(home, "Cheat", {1, 0}, {-170, 30}, {320, 50});
+    Paint(cheat, Color(0, 0, 0, 0), true);
+    b.cheatButton = Bound(cheat->AddComponent<Button>(), m, &MainMenuManager::OnClickCheat);
     m->popupHome = home;
 }
 

@@ -41,6 +41,7 @@ struct HomeSceneBuild {
     engine::Button* garageButton = nullptr;
     engine::Button* getCashButton = nullptr;
     engine::Button* getDiamondButton = nullptr;
+    engine::Button* cheatButton = nullptr;  // hidden, over the version label
     // Level-list popup
     engine::Button* modeTrackButton = nullptr;
     engine::Button* modeVizuRivozButton = nullptr;

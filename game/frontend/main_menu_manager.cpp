@@ -1,6 +1,8 @@
 #include "game/frontend/main_menu_manager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <fmt/format.h>
 
 #include "engine/app/application.h"
@@ -15,6 +17,7 @@
 #include "game/garage/garage_controller.h"
 #include "game/ingame_ui/pause_key.h"
 #include "engine/input/input.h"
+#include "game/profile/date_text.h"
 #include "game/profile/user_data.h"
 #include "game/profile/utility.h"
 #include "game/services/app_event_tracker.h"
@@ -435,6 +438,32 @@ void MainMenuManager::ShowText(const std::string& st) {
     engine::DOColor(t, engine::Color(1, 1, 1, 0), 0.5f).SetDelay(1.5f).SetTarget(t).OnComplete([self] {
         if (self) self->isShowingHint = false;
     });
+}
+
+void MainMenuManager::OnClickCheat() {
+    const engine::CivilTime now = engine::CurrentWallClock()->LocalNow();
+    if (!dateTime.empty()) {
+        // The previous tap is known to the second; the gap is rounded to whole seconds, halves to even.
+        const std::optional<engine::CivilTime> last = ParseDateText(dateTime);
+        const double gap = last ? static_cast<double>(now.ToEpochMilliseconds() - last->ToEpochMilliseconds()) / 1000.0
+                                : 1e9;
+        if (std::nearbyint(gap) > 1.0) {
+            countCheat = 0;
+            dateTime = FormatDateText(now);
+            return;
+        }
+    }
+    dateTime = FormatDateText(now);
+    if (++countCheat < 5) return;
+    countCheat = 0;
+    UnlockAllTrack();
+    if (garage) garage->UnlockAllCar();
+    Profile()->adsData.removedAds = true;
+    AdManager* ads = AdManager::Instance();
+    ads->adsEnable = false;
+    ads->SetBannerVisibility(false);
+    engine::Log::Info("Home: developer cheat: every level and car open, ads off");
+    engine::Engine::Current().scenes().LoadScene(0);
 }
 
 void MainMenuManager::ShowMessage(const std::string& msg) { LoadingManager::Instance()->ShowMessage(msg); }

@@ -113,6 +113,8 @@ public:
     engine::Ref<engine::GameObject> cameraHome;
     engine::Ref<engine::Text> tempText;
     bool isShowingHint = false;
+    int countCheat = 0;
+    std::string dateTime;  // local time of the last cheat tap, to the second
     engine::Ref<GarageController> garage;
 
     // Data-file values.
@@ -152,6 +154,9 @@ public:
     void ShowText(const std::string& st);
     void ShowComingSoon() { ShowText("Coming Soon!"); }
     void ShowMessage(const std::string& msg);
+    // The developer cheat on a hidden control: five taps, each at most a second after the previous one, open
+    // every level and car, remove the ads and reload the home scene.
+    void OnClickCheat();
 
     // "m/20": the Track levels open, clamped to 1..20.
     static std::string ProgressText(int numTrackUnlocked, int total = 20);

@@ -38,7 +38,8 @@ class HomeFlow : public testing_support::EngineTest {
 protected:
     HomeFlow() {
         engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
-        engine::SetWallClock(std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
+        clock_ = std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0});
+        engine::SetWallClock(clock_);
         game::UserData::Unload();
         game::UserData::Load(false);
         game::RemoteConfigControl::ResetToDefaults();
@@ -103,6 +104,7 @@ protected:
         Step(1.0);
     }
     static std::string TextOf(const engine::Ref<engine::Text>& t) { return t ? t->text : "<none>"; }
+    std::shared_ptr<engine::ManualWallClock> clock_;
 };
 
 TEST_F(HomeFlow, FreshProfileBootsToTheHomePanelBehindTheLoadingSequence) {
@@ -307,6 +309,31 @@ TEST_F(HomeFlow, AnOpenVizuRivozModeShowsItsFourLevelsAndTheBackKeyStepsBack) {
     Step(0.5);
     EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
     EXPECT_TRUE(Shown(menu()->popupHome.get()));
+}
+
+TEST_F(HomeFlow, FiveQuickTapsOnTheHiddenControlOpenEverything) {
+    Boot();
+    ASSERT_NE(home().cheatButton, nullptr);
+    for (int i = 0; i < 4; ++i) Tap(home().cheatButton);
+    EXPECT_EQ(menu()->countCheat, 4);
+    clock_->AdvanceSeconds(3);
+    Tap(home().cheatButton);  // after the pause: only resets
+    EXPECT_EQ(menu()->countCheat, 0);
+    for (int i = 0; i < 4; ++i) {
+        clock_->AdvanceSeconds(1);  // a gap of one second still counts
+        Tap(home().cheatButton);
+    }
+    EXPECT_EQ(profile().numTrackUnlocked, 1);
+    Tap(home().cheatButton);  // the sixth after the pause
+    EXPECT_EQ(profile().numTrackUnlocked, 20);
+    EXPECT_EQ(profile().numTrackVizuRivozUnlocked, 4);
+    EXPECT_TRUE(profile().adsData.removedAds);
+    EXPECT_EQ(profile().carData.carIds.size(), static_cast<size_t>(engine::VehicleSystem::Get().templateCount()));
+    // The home scene is loaded again, with every level open.
+    ASSERT_TRUE(RunUntil([&] { return menu() && !menu()->loadingDone; }, 1)) << "the home scene was not reloaded";
+    ASSERT_TRUE(RunUntil([&] { return menu() && menu()->loadingDone; }, 10));
+    EXPECT_EQ(TextOf(menu()->textTrackUnlocked), "20/20");
+    EXPECT_TRUE(menu()->trackItems[19]->buttonSelect->interactable);
 }
 
 TEST(GarageStrip, ScrollsTheShownCarIntoTheMiddleSlot) {
