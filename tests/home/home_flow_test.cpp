@@ -21,6 +21,7 @@
 #include "game/frontend/main_menu_manager.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/garage/garage_controller.h"
+#include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
 #include "game/profile/utility.h"
@@ -236,6 +237,35 @@ TEST_F(HomeFlow, UnlockACarWithCashPlayTrackOneWinAndComeHome) {
     EXPECT_TRUE(menu()->trackItems[1]->buttonSelect->interactable);
     EXPECT_FALSE(menu()->trackItems[2]->buttonSelect->interactable);
     EXPECT_NEAR(menu()->tfTrackUI->anchoredPosition().x, -785.6f + 590.0f, 0.01f);
+}
+
+// Home from the pause popup and from the lose popup loads the home screen (not the level again).
+TEST_F(HomeFlow, HomeFromThePauseAndTheLosePopupsOpensTheHomeScreen) {
+    Boot();
+    for (const char* way : {"pause", "lose"}) {
+        SCOPED_TRACE(way);
+        OpenTrackList();
+        Tap(menu()->trackItems[0].get());
+        Step(1.5);
+        Tap(home().garagePlayButton);
+        ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kGameSceneIndex && game::UIManager::Instance; }, 3));
+        Step(1.0);
+        const game::GameSceneUI& ui = game::LastGameSceneBuild().ui;
+        if (std::string(way) == "pause") {
+            Tap(ui.pauseButton);
+            ASSERT_TRUE(Shown(ui.popupPause->gameObject()));
+            Tap(ui.pauseHomeButton);
+        } else {
+            game::UIManager::Instance->ShowPopupLose("TEST");
+            Step(2.5);
+            Tap(ui.loseHomeButton);
+        }
+        ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kHomeSceneIndex && menu() && menu()->loadingDone; },
+                             12));
+        EXPECT_TRUE(Shown(menu()->popupHome.get()));
+        EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, -1);
+        EXPECT_EQ(profile().numTrackUnlocked, 1);
+    }
 }
 
 TEST_F(HomeFlow, GarageRefusesWhatItCannotPayAndGuardsAnOldProfile) {
