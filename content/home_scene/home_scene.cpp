@@ -92,7 +92,7 @@ World BuildWorld() {
     w.spot->transform()->set_position({0, 0.1f, 0});
 
     // The backdrop road behind the stage, and the car that drives along it.
-    w.road = MeshObject("Road1", engine::Mesh::Plane(600, 8, 1), Color(0.25f, 0.25f, 0.28f, 1), {0, 0.02f, 22});
+    w.road = MeshObject("Road1", engine::Mesh::Plane(1400, 8, 1), Color(0.25f, 0.25f, 0.28f, 1), {0, 0.02f, 22});
 
     GameObject* camGo = GameObject::Create("HomeCamera");
     camGo->set_tag("MainCamera");
@@ -473,14 +473,14 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     m->tempText = Label(root, "HintText", "", 56, {0, 200}, {1400, 90});
     m->tempText->gameObject()->SetActive(false);
 
-    // The backdrop car: a copy of the first car, moved by the menu along the road (no physics of its own).
+    // The backdrop car: a copy of the first car beside the road, moved by the menu along it from before the
+    // camera's view to far past it (no physics of its own).
     if (vehicles.templateCount() > 0) {
         const float startX = -cfg.backdropTravel / 2;
         if (engine::CarController* car =
                 vehicles.Spawn(0, {startX, 0.6f, 22}, engine::Quaternion::Euler(0, 90, 0), false, false, false)) {
             car->set_enabled(false);
             if (auto* rb = car->GetComponent<engine::Rigidbody>()) rb->isKinematic = true;
-            car->transform()->SetParent(w.road->transform(), true);
             m->goCarHome = car->gameObject();
         }
     }

@@ -121,11 +121,9 @@ void MainMenuManager::Start() {
             .SetEase(engine::Ease::Linear)
             .SetLoops(-1, engine::LoopType::Restart);
     }
-    if (LoadingManager::IsInstanceExisting() || true) {
-        LoadingManager* lm = LoadingManager::Instance();
-        lm->checkpointIndex = -1;
-        lm->isPlayOver = false;
-    }
+    LoadingManager* lm = LoadingManager::Instance();
+    lm->checkpointIndex = -1;
+    lm->isPlayOver = false;
 }
 
 engine::Routine MainMenuManager::LoadingSequence() {
@@ -326,12 +324,8 @@ void MainMenuManager::OnClickGarage() {
 void MainMenuManager::OnClickPlayGame() {
     if (garage) Profile()->currentCarSelected = garage->selectedIndex();
     LoadingManager::Instance()->FadeIn();
-    engine::Ref<MainMenuManager> self(this);
-    Delay(0.5f, [] {
-        if (AdManager::IsInstanceExisting()) AdManager::Instance()->SetBannerVisibility(false);
-        engine::Engine::Current().scenes().LoadScene(kGameSceneIndex);
-    });
     if (AdManager::IsInstanceExisting()) AdManager::Instance()->SetBannerVisibility(false);
+    Delay(0.5f, [] { engine::Engine::Current().scenes().LoadScene(kGameSceneIndex); });
 }
 
 void MainMenuManager::OnClickReady() {
