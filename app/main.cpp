@@ -2,13 +2,17 @@
 //
 // It loads the deployment settings (config/deployment.json) and the player profile from the per-user data folder
 // and prints what it found, then opens the window and runs the frame loop (input and application events from SDL,
-// one engine frame, drawing, buffer swap, frame-rate cap) until the window is closed. It plays one level of the
-// game scene; until the home screen exists, going home from a level starts the selected level again.
+// one engine frame, drawing, buffer swap, frame-rate cap) until the window is closed. It boots into the home
+// screen; with --mode or --level it jumps straight into that level (and going home from it opens the home
+// screen).
 //
-//   --mode NAME       Track or VizuRivoz (default Track)
-//   --level N         the level to play, counted from 1 (default 1): 1 to 20 in Track, 1 to 4 in VizuRivoz
+//   --mode NAME       play a level of this mode: Track or VizuRivoz (default Track)
+//   --level N         play this level, counted from 1 (default 1): 1 to 20 in Track, 1 to 4 in VizuRivoz
 //   --autoplay [STYLE] the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose);
-//                     STYLE smooth (default) or keyboard (full steering, gas and brake keys, 0.15 s reaction)
+//                     STYLE smooth (default) or keyboard (full steering, gas and brake keys, 0.15 s reaction).
+//                     From the home screen it plays through the menus as a player would (Play, the Track mode,
+//                     the last open level, the garage's Play, drive, the win screen's Home) level after level
+//   --levels N        from the home screen with --autoplay: the levels to win before the run ends (default 1)
 //   --demo            the renderer's demo scene instead of the game
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
@@ -88,6 +92,8 @@ struct Options {
     std::string screenshot;
     game::GameMode mode = game::GameMode::Track;
     int level = 1;
+    bool fromHome = true;  // no --mode / --level: boot into the home screen
+    int levels = 1;
     int frames = 0;  // 0: until the window closes (or the level's result)
     int quality = 2;
     int width = 1280, height = 720;
@@ -129,9 +135,10 @@ int UsageError(const std::string& option, const std::string& value, const std::s
 // The values as typed. Every one is read as text and checked by CheckValues, so each wrong one is named with
 // what was expected.
 struct TypedValues {
-    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
-    std::string autoplayStyle;
+    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2", levels = "1";
     bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
+    bool levelChosen = false, levelsGiven = false;
+    std::string autoplayStyle;
     bool autoplayGiven = false;
 };
 
@@ -157,8 +164,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
     cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
-    cli.add_option("--mode", t.mode, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
-    cli.add_option("--level", t.level, "Level to play, counted from 1")->default_str("1")->type_name("N");
+    auto* mode = cli.add_option("--mode", t.mode, "Play a level of this mode: Track or VizuRivoz (default Track)")
+                     ->type_name("NAME");
+    auto* level = cli.add_option("--level", t.level, "Play this level, counted from 1 (default 1)")->type_name("N");
+    auto* levels = cli.add_option("--levels", t.levels,
+                                  "From the home screen with --autoplay: levels to win before the end (default 1)")
+                       ->type_name("N");
     auto* autoplay = cli.add_option("--autoplay", t.autoplayStyle,
                                     "The autopilot drives (smooth, the default, or keyboard: only full steering, "
                                     "gas and brake keys with a human reaction delay); exit status 0 on a win, "
@@ -183,6 +194,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.screenshotGiven = screenshot->count() > 0;
     t.framesGiven = frames->count() > 0;
     t.autoplayGiven = autoplay->count() > 0;
+    t.levelChosen = mode->count() > 0 || level->count() > 0;
+    t.levelsGiven = levels->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -207,6 +220,13 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
     else
         return UsageError("--level", t.level,
                           "a level number from 1 to " + std::to_string(levels) + " for " + game::ToString(o.mode));
+    o.fromHome = !t.levelChosen;
+    if (auto n = WholeNumber(t.levels, 1, 1000))
+        o.levels = *n;
+    else
+        return UsageError("--levels", t.levels, "a number of levels from 1 to 1000");
+    if (t.levelsGiven && !o.fromHome)
+        return UsageError("--levels", t.levels, "no --mode or --level with it (it counts levels played from home)");
     if (t.framesGiven) {
         if (auto n = WholeNumber(t.frames, 1, INT_MAX))
             o.frames = *n;
@@ -394,19 +414,12 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
         eng.scenes().LoadImmediately(0);
         return std::nullopt;
     }
-    if (!o.autoplay && !o.headless) {
-        // Until the home screen exists, "home" goes straight back into the selected level.
-        eng.scenes().Register(0, "Home", [](engine::Scene&) {
-            engine::GameObject* cam = engine::GameObject::Create("Main Camera");
-            cam->set_tag("MainCamera");
-            cam->AddComponent<engine::Camera>();
-            engine::Engine::Current().scenes().LoadScene(1);
-        });
-    }
     game::GameRunOptions ro;
     ro.mode = o.mode;
     ro.level = o.level;
     ro.autoplay = o.autoplay;
+    ro.fromHome = o.fromHome;
+    ro.levels = o.levels;
     ro.contentDir = engine::Io().contentRoot().string();
     g.run = std::make_unique<game::GameRun>(ro, stdout);
     if (!g.run->Start()) {
@@ -473,9 +486,10 @@ std::optional<int> WriteScreenshot(const Options& o, const Game& g) {
 // Runs frames until the quit path ends the loop. Returns an exit status when the run fails inside it.
 std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir, Display& d, engine::Engine& eng,
                              Game& g, FrameFigures& figures) {
-    // A level run ends with its result when nobody is at the controls.
-    const bool endWithResult = g.run && (o.autoplay || o.headless);
-    const double timeLimitSeconds = 600;
+    // A level run ends with its result when nobody is at the controls; a session from home only under autoplay.
+    const bool endWithResult = g.run && (o.autoplay || (o.headless && !o.fromHome));
+    // Ten minutes of game time a level (a session from home plays --levels of them).
+    const double timeLimitSeconds = 600.0 * (o.fromHome ? o.levels : 1);
     engine::SdlEventPump pump(eng, d.window.get());
     engine::FramePacer pacer;
     bool printedProfile = false;
@@ -500,7 +514,7 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         if (g.run && !g.run->finished()) {
             g.run->AfterFrame();
             if (endWithResult && !g.run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
-                g.run->Abandon("NO RESULT WITHIN 600 S");
+                g.run->Abandon("NO RESULT WITHIN " + std::to_string(static_cast<int>(timeLimitSeconds)) + " S");
             if (endWithResult && g.run->finished()) {
                 engine::SdlEventPump::PushQuit();
                 quitPushed = true;
@@ -568,7 +582,7 @@ int Run(int argc, char** argv) {
     if (failed) return *failed;
     if (options.stats && !figures.frameMs.empty()) PrintSummary(figures);
     std::fflush(stdout);
-    const bool endWithResult = g.run && (options.autoplay || options.headless);
+    const bool endWithResult = g.run && (options.autoplay || (options.headless && !options.fromHome));
     return endWithResult && g.run->finished() ? g.run->exitCode() : kExitOk;
 }
 

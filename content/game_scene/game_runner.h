@@ -1,4 +1,13 @@
-// Playing one level from the command line: `stuntline --mode Track --level 1 [--headless --autoplay]`.
+// Playing from the command line: one level (`stuntline --mode Track --level 1 [--headless --autoplay]`) or a
+// session from the home screen (`stuntline [--headless --autoplay [--levels N]]`).
+//
+// From home (`fromHome`), the run registers the home scene (build index 0) and the game scene and loads the home
+// scene. It prints one line per screen shown ("screen home cash 0 diamonds 0 tracks 1/20", "screen modes",
+// "screen levels Track", "screen levels VizuRivoz", "screen garage", "screen game Track 1") besides the game
+// events below. With autoplay it plays as a player would, pressing buttons with touches through the event
+// system: Play, the Track mode, the last open level (the one the list scrolls to), the garage's Play; the
+// autopilot drives; at the win the win screen's Home; and on to the next level until `levels` levels were won,
+// when it ends with `result: win`. Without autoplay it runs until the window closes.
 //
 // GameRun selects the level in the profile (in memory; the profile keeper saves it at quit as usual), registers
 // the game scene (build index 1) and, when nothing else has registered one yet, a bare home scene (build index 0)
@@ -18,6 +27,8 @@
 // screen's Home button, so the reward is credited before the line), or `result: lose "<title>"` (the lose popup),
 // or `result: error` (bad options or a level that could not be loaded).
 //
+// When one level is played directly, going home from it loads the real home scene too.
+//
 // Use it from any frame loop: Start() once after the engine exists, AfterFrame() after every engine frame, stop
 // when finished(). RunHeadlessGame is that loop without a window: frames of 1/60 s as fast as the machine goes.
 #pragma once
@@ -36,6 +47,8 @@ struct GameRunOptions {
     bool autoplay = false;      // the autopilot drives; at the win it leaves through Home
     std::string contentDir;     // the folder with levels/ and cars/
     double timeLimitSeconds = 600;  // game time after which a run with no result stops (RunHeadlessGame)
+    bool fromHome = false;      // start at the home screen (mode and level are then picked in the menus)
+    int levels = 1;             // from home with autoplay: the levels to win before the run ends
 };
 
 // Parses a mode name as typed on the command line ("Track", "VizuRivoz", any letter case).
@@ -64,6 +77,7 @@ public:
     struct State;
 
 private:
+    void SessionFrame();
     std::unique_ptr<State> s_;
 };
 

@@ -1,0 +1,60 @@
+// The home scene (build index 0): the game's front end.
+//
+// RegisterHomeScene registers a builder with the scene manager; every load of build index 0 assembles, from the
+// content folder (home_scene/home.json for the layout values, the car catalogue for the garage):
+//
+//   world       sun, ambient light, sky, a physics world with the garage floor, the display spot, the backdrop
+//               road with its car, the home camera and the garage orbit rig (GarageCameraController)
+//   interface   one canvas (1920 x 1080 reference): the home panel (balances with the two gift buttons,
+//               progress "m/20", version label, Play, Garage), the level-list popup (mode list, Track and
+//               VizuRivoz lists, Back), the garage panel (car strip, name and stat bars, the three unlock buttons,
+//               Play, Ready, Back) and the floating hint text; an event system
+//   managers    MainMenuManager and GarageController with every designer reference wired, the loading manager
+//               (kept across loads; built here on the first start)
+//
+// A home data file that cannot be read is logged with its file, field and what was expected, and the built-in
+// values are used, so the game still boots to its menu.
+#pragma once
+
+#include <string>
+
+#include "engine/core/scene.h"
+#include "engine/ui/button.h"
+
+namespace game {
+
+class MainMenuManager;
+class GarageController;
+class GarageCameraController;
+
+struct HomeSceneOptions {
+    std::string contentDir;  // the folder holding home_scene/, cars/ and levels/
+};
+
+// What the last build of the home scene made.
+struct HomeSceneBuild {
+    MainMenuManager* menu = nullptr;
+    GarageController* garage = nullptr;
+    GarageCameraController* orbit = nullptr;
+    // Home panel
+    engine::Button* playButton = nullptr;
+    engine::Button* garageButton = nullptr;
+    engine::Button* getCashButton = nullptr;
+    engine::Button* getDiamondButton = nullptr;
+    engine::Button* cheatButton = nullptr;  // hidden, over the version label
+    // Level-list popup
+    engine::Button* modeTrackButton = nullptr;
+    engine::Button* modeVizuRivozButton = nullptr;
+    engine::Button* listBackButton = nullptr;
+    // Garage
+    engine::Button* garagePlayButton = nullptr;
+    engine::Button* garageReadyButton = nullptr;
+    engine::Button* garageBackButton = nullptr;
+    std::string configError;  // why home.json was not used, empty when it was
+};
+
+void RegisterHomeScene(engine::SceneManager& scenes, HomeSceneOptions options);
+HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options);
+const HomeSceneBuild& LastHomeSceneBuild();
+
+}  // namespace game

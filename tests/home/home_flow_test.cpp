@@ -1,0 +1,415 @@
+// The home scene end to end on the real engine: the shipped content, a fresh profile in an in-memory store, both
+// clocks driven by the test, and every step taken by tapping buttons through the event system.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "content/game_scene/game_runner.h"
+#include "content/game_scene/game_scene.h"
+#include "content/home_scene/home_config.h"
+#include "content/home_scene/home_scene.h"
+#include "engine/app/wall_clock.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/storage/settings_store.h"
+#include "engine/time/time.h"
+#include "engine/ui/rect_transform.h"
+#include "game/frontend/loading_manager.h"
+#include "game/frontend/main_menu_manager.h"
+#include "game/frontend/track_complete_ui_controller.h"
+#include "game/garage/garage_controller.h"
+#include "game/ingame_ui/track_screens.h"
+#include "game/ingame_ui/ui_manager.h"
+#include "game/profile/user_data.h"
+#include "game/profile/utility.h"
+#include "game/services/remote_config_control.h"
+#include "game/session/session_events.h"
+#include "support/test_engine.h"
+#include "vehicle/vehicle_system.h"
+
+namespace {
+
+using game::GarageController;
+using game::MainMenuManager;
+
+class HomeFlow : public testing_support::EngineTest {
+protected:
+    HomeFlow() {
+        engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
+        clock_ = std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0});
+        engine::SetWallClock(clock_);
+        game::UserData::Unload();
+        game::UserData::Load(false);
+        game::RemoteConfigControl::ResetToDefaults();
+        game::SessionEvents::Clear();
+        MainMenuManager::loadRemoteConfigCachedData = false;
+        MainMenuManager::playSceneLoaded = false;
+        engine::Time::set_timeScale(1);
+    }
+    ~HomeFlow() override {
+        game::SessionEvents::Clear();
+        game::UserData::Unload();
+        engine::SetWallClock(nullptr);
+    }
+    static std::string ContentDir() { return (testing_support::SourceDir() / "content").string(); }
+    game::UserData& profile() { return *game::UserData::current; }
+    MainMenuManager* menu() { return MainMenuManager::Instance.get(); }
+    GarageController* garage() { return GarageController::Instance.get(); }
+    const game::HomeSceneBuild& home() { return game::LastHomeSceneBuild(); }
+    int activeScene() {
+        auto* s = engine().scenes().GetActiveScene();
+        return s ? s->buildIndex() : -1;
+    }
+
+    void Boot() {
+        game::RegisterHomeScene(engine().scenes(), {ContentDir()});
+        game::GameSceneOptions o;
+        o.contentDir = ContentDir();
+        o.autoplay = true;
+        game::RegisterGameScene(engine().scenes(), o);
+        engine().scenes().LoadImmediately(game::kHomeSceneIndex);
+        ASSERT_TRUE(RunUntil([this] { return menu() && menu()->loadingDone; }, 10)) << "the loading never ended";
+    }
+    bool RunUntil(const std::function<bool()>& until, double seconds) {
+        for (int i = 0, n = static_cast<int>(seconds * 60); i < n; ++i) {
+            Frames(1);
+            if (until()) return true;
+        }
+        return until();
+    }
+    static bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
+    // A player's tap: finger down on the widget's centre, a frame, finger up, a frame.
+    void Tap(engine::GameObject* widget) {
+        ASSERT_NE(widget, nullptr);
+        const engine::Vector2 at =
+            engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(widget->transform()));
+        engine().input().QueueTouch(5, engine::TouchPhase::Began, at);
+        Frames(1);
+        engine().input().QueueTouch(5, engine::TouchPhase::Ended, at);
+        Frames(1);
+    }
+    void Tap(engine::Component* c) {
+        ASSERT_NE(c, nullptr);
+        Tap(c->gameObject());
+    }
+    // Home panel -> Play -> mode list -> Track list, each after its entry animation.
+    void OpenTrackList() {
+        Tap(home().playButton);
+        ASSERT_TRUE(Shown(menu()->goScrollMode.get()));
+        Step(1.2);
+        Tap(home().modeTrackButton);
+        ASSERT_TRUE(Shown(menu()->goScrollTrack.get()));
+        Step(1.0);
+    }
+    static std::string TextOf(const engine::Ref<engine::Text>& t) { return t ? t->text : "<none>"; }
+    std::shared_ptr<engine::ManualWallClock> clock_;
+};
+
+TEST_F(HomeFlow, FreshProfileBootsToTheHomePanelBehindTheLoadingSequence) {
+    game::RegisterHomeScene(engine().scenes(), {ContentDir()});
+    engine().scenes().LoadImmediately(game::kHomeSceneIndex);
+    Frames(2);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(home().configError, "");
+    game::LoadingManager* lm = game::LoadingManager::Instance();
+    EXPECT_EQ(lm->checkpointIndex, -1);
+    // The panel covers the home screen through the title fill and the fixed wait.
+    Step(5.5);
+    EXPECT_FALSE(menu()->loadingDone);
+    EXPECT_GT(lm->imageTitle->fillAmount(), 0.5f);
+    EXPECT_LT(lm->imageTitle->fillAmount(), 1.0f);
+    ASSERT_TRUE(RunUntil([this] { return menu()->loadingDone; }, 2));
+    EXPECT_FLOAT_EQ(lm->imageTitle->fillAmount(), 1.0f);
+    EXPECT_TRUE(Shown(menu()->popupHome.get()));
+    EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
+    EXPECT_EQ(TextOf(menu()->textCash), "0");
+    EXPECT_EQ(TextOf(menu()->textDiamond), "0");
+    EXPECT_EQ(TextOf(menu()->textTrackUnlocked), "1/20");
+    EXPECT_EQ(TextOf(menu()->textVersion), "Version " + engine::Application::version());
+    EXPECT_TRUE(MainMenuManager::playSceneLoaded);
+    EXPECT_TRUE(profile().tempData.logEvent_FirstSessionLoadingCompleted);
+}
+
+TEST_F(HomeFlow, LevelListsShowLocksAndRewardsAndBackReturnsStepByStep) {
+    Boot();
+    OpenTrackList();
+    const auto& items = menu()->trackItems;
+    ASSERT_EQ(items.size(), 20u);
+    ASSERT_EQ(menu()->vizuRivozItems.size(), 4u);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto& it = items[static_cast<size_t>(i)];
+        EXPECT_EQ(TextOf(it->textTrack), "TRACK " + std::to_string(i + 1));
+        EXPECT_EQ(it->buttonSelect->interactable, i == 0);
+        EXPECT_EQ(it->goLock->activeSelf(), i != 0);
+        EXPECT_EQ(TextOf(it->textRewardCash), std::to_string(500 + 500 * i));
+        EXPECT_EQ(TextOf(it->textRewardDiamond), std::to_string(5 + 5 * i));
+    }
+    EXPECT_EQ(TextOf(menu()->vizuRivozItems[3]->textRewardCash), "4500");
+    EXPECT_FLOAT_EQ(menu()->tfTrackUI->anchoredPosition().x, 590.0f);
+    // The VizuRivoz frame is locked until more than 15 Track levels are open.
+    EXPECT_TRUE(menu()->frameModes[1]->lockObject->activeSelf());
+    EXPECT_EQ(TextOf(menu()->frameModes[1]->textLevelUnlock), "15");
+    EXPECT_EQ(TextOf(menu()->frameModes[0]->textProgress), "1/20");
+
+    // A locked level does nothing.
+    Tap(items[1].get());
+    EXPECT_TRUE(Shown(menu()->goScrollTrack.get()));
+    EXPECT_FALSE(Shown(menu()->popupGarage.get()));
+    // Back: the list closes to the mode list, then the popup to the home panel.
+    Tap(home().listBackButton);
+    EXPECT_FALSE(Shown(menu()->goScrollTrack.get()));
+    EXPECT_TRUE(Shown(menu()->goScrollMode.get()));
+    Tap(home().listBackButton);
+    Step(0.5);
+    EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
+    EXPECT_TRUE(Shown(menu()->popupHome.get()));
+}
+
+TEST_F(HomeFlow, UnlockACarWithCashPlayTrackOneWinAndComeHome) {
+    Boot();
+    profile().cash = 100000;
+    menu()->SetCashUI();
+    OpenTrackList();
+    Tap(menu()->trackItems[0].get());
+    ASSERT_TRUE(Shown(menu()->popupGarage.get()));
+    EXPECT_FALSE(Shown(home().garageReadyButton->gameObject()));
+    EXPECT_FALSE(game::LoadingManager::Instance()->isInGarageHome);
+    EXPECT_EQ(profile().currentTrackSelected, 0);
+    EXPECT_EQ(profile().currentModeSelected, game::GameMode::Track);
+
+    // The first car sold for cash.
+    GarageController* g = garage();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->carCount(), engine::VehicleSystem::Get().templateCount());
+    int car = -1;
+    for (int i = 0; i < g->carCount() && car < 0; ++i)
+        if (g->listCarUIFrames[static_cast<size_t>(i)]->isLock && g->listCarUIFrames[static_cast<size_t>(i)]->costCash > 0)
+            car = i;
+    ASSERT_GE(car, 0);
+    const int price = g->listCarUIFrames[static_cast<size_t>(car)]->costCash;
+    ASSERT_LE(price, 100000);
+    // Owned Sedan: no unlock button.
+    EXPECT_FALSE(Shown(g->buttonUnlockCarCash->gameObject()));
+    Tap(g->listCarUIFrames[static_cast<size_t>(car)].get());
+    Step(0.4);
+    ASSERT_EQ(g->selectedIndex(), car);
+    ASSERT_TRUE(Shown(g->buttonUnlockCarCash->gameObject()));
+    EXPECT_FALSE(Shown(g->buttonUnlockCarAds->gameObject()));
+    EXPECT_EQ(g->buttonUnlockCarCash->transform()->GetChild(0)->GetComponent<engine::Text>()->text,
+              std::to_string(price));
+    EXPECT_EQ(g->textCarName->text, engine::VehicleSystem::Get().GetTemplate(car)->name);
+    Tap(g->buttonUnlockCarCash.get());
+    EXPECT_EQ(profile().cash, 100000 - price);
+    EXPECT_EQ(TextOf(menu()->textCash), game::Utility::Convert(100000 - price));
+    const std::string id = engine::VehicleSystem::Get().GetTemplate(car)->name;
+    EXPECT_NE(std::find(profile().carData.carIds.begin(), profile().carData.carIds.end(), id),
+              profile().carData.carIds.end());
+    EXPECT_FALSE(g->listCarUIFrames[static_cast<size_t>(car)]->isLock);
+    EXPECT_FALSE(Shown(g->buttonUnlockCarCash->gameObject()));
+    EXPECT_EQ(profile().currentCarSelected, 0) << "unlocking does not select";
+
+    // Play: the car is selected and the game scene loads after the fade.
+    Tap(home().garagePlayButton);
+    EXPECT_EQ(profile().currentCarSelected, car);
+    ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kGameSceneIndex && game::UIManager::Instance; }, 3));
+    const int cashBefore = profile().cash;
+    const int diamondBefore = profile().diamond;
+    game::UIManager* ui = game::UIManager::Instance.get();
+    ASSERT_TRUE(RunUntil([&] { return ui->popupWin && Shown(ui->popupWin->gameObject()); }, 240))
+        << "the autopilot did not win Track 1 in car " << car;
+    Step(2.5);
+    Tap(game::LastGameSceneBuild().ui.winHomeButton);
+    ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kHomeSceneIndex && menu() && menu()->loadingDone; },
+                         12));
+    EXPECT_EQ(profile().numTrackUnlocked, 2);
+    EXPECT_GT(profile().cash, cashBefore);
+    EXPECT_GT(profile().diamond, diamondBefore);
+    EXPECT_EQ(TextOf(menu()->textCash), game::Utility::Convert(profile().cash));
+    EXPECT_EQ(TextOf(menu()->textDiamond), game::Utility::Convert(profile().diamond));
+    EXPECT_EQ(TextOf(menu()->textTrackUnlocked), "2/20");
+    EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, -1);
+    // Level 2 is open now, and the list scrolls to it.
+    OpenTrackList();
+    EXPECT_TRUE(menu()->trackItems[1]->buttonSelect->interactable);
+    EXPECT_FALSE(menu()->trackItems[2]->buttonSelect->interactable);
+    EXPECT_NEAR(menu()->tfTrackUI->anchoredPosition().x, -785.6f + 590.0f, 0.01f);
+}
+
+// Home from the pause popup and from the lose popup loads the home screen (not the level again).
+TEST_F(HomeFlow, HomeFromThePauseAndTheLosePopupsOpensTheHomeScreen) {
+    Boot();
+    for (const char* way : {"pause", "lose"}) {
+        SCOPED_TRACE(way);
+        OpenTrackList();
+        Tap(menu()->trackItems[0].get());
+        Step(1.5);
+        Tap(home().garagePlayButton);
+        ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kGameSceneIndex && game::UIManager::Instance; }, 3));
+        Step(1.0);
+        const game::GameSceneUI& ui = game::LastGameSceneBuild().ui;
+        if (std::string(way) == "pause") {
+            Tap(ui.pauseButton);
+            ASSERT_TRUE(Shown(ui.popupPause->gameObject()));
+            Tap(ui.pauseHomeButton);
+        } else {
+            game::UIManager::Instance->ShowPopupLose("TEST");
+            Step(2.5);
+            Tap(ui.loseHomeButton);
+        }
+        ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kHomeSceneIndex && menu() && menu()->loadingDone; },
+                             12));
+        EXPECT_TRUE(Shown(menu()->popupHome.get()));
+        EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, -1);
+        EXPECT_EQ(profile().numTrackUnlocked, 1);
+    }
+}
+
+TEST_F(HomeFlow, GarageRefusesWhatItCannotPayAndGuardsAnOldProfile) {
+    profile().currentCarSelected = 99;  // from an old, longer catalogue
+    Boot();
+    Tap(home().garageButton);
+    ASSERT_TRUE(Shown(menu()->popupGarage.get()));
+    EXPECT_TRUE(game::LoadingManager::Instance()->isInGarageHome);
+    GarageController* g = garage();
+    EXPECT_EQ(g->selectedIndex(), 0);
+    int car = -1;
+    for (int i = 0; i < g->carCount() && car < 0; ++i)
+        if (g->listCarUIFrames[static_cast<size_t>(i)]->costCash > 0) car = i;
+    ASSERT_GE(car, 0);
+    Tap(g->listCarUIFrames[static_cast<size_t>(car)].get());
+    profile().cash = g->listCarUIFrames[static_cast<size_t>(car)]->costCash - 1;
+    Tap(g->buttonUnlockCarCash.get());
+    EXPECT_EQ(profile().cash, g->listCarUIFrames[static_cast<size_t>(car)]->costCash - 1);
+    EXPECT_TRUE(g->listCarUIFrames[static_cast<size_t>(car)]->isLock);
+    // Exactly the price is enough.
+    profile().cash += 1;
+    Tap(g->buttonUnlockCarCash.get());
+    EXPECT_EQ(profile().cash, 0);
+    EXPECT_FALSE(g->listCarUIFrames[static_cast<size_t>(car)]->isLock);
+    // Ready keeps the shown car and goes home.
+    Tap(home().garageReadyButton);
+    EXPECT_EQ(profile().currentCarSelected, car);
+    EXPECT_TRUE(Shown(menu()->popupHome.get()));
+    EXPECT_FALSE(Shown(menu()->popupGarage.get()));
+}
+
+TEST_F(HomeFlow, AnOpenVizuRivozModeShowsItsFourLevelsAndTheBackKeyStepsBack) {
+    profile().numTrackUnlocked = 16;
+    profile().numTrackVizuRivozUnlocked = 2;
+    Boot();
+    Tap(home().playButton);
+    Step(1.2);
+    game::ModeUIFrame* vizu = menu()->frameModes[1].get();
+    EXPECT_FALSE(vizu->lockObject->activeSelf());
+    EXPECT_EQ(TextOf(vizu->textProgress), "2/4");
+    EXPECT_EQ(TextOf(menu()->frameModes[0]->textProgress), "16/20");
+    Tap(home().modeVizuRivozButton);
+    ASSERT_TRUE(Shown(menu()->goScrollVizuRivoz.get()));
+    Step(1.0);
+    const auto& items = menu()->vizuRivozItems;
+    ASSERT_EQ(items.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Shown(items[static_cast<size_t>(i)]->gameObject()));
+        EXPECT_EQ(items[static_cast<size_t>(i)]->buttonSelect->interactable, i < 2) << i;
+        EXPECT_EQ(TextOf(items[static_cast<size_t>(i)]->textRewardDiamond), std::to_string(30 + 5 * i));
+    }
+    Tap(items[1].get());
+    ASSERT_TRUE(Shown(menu()->popupGarage.get()));
+    EXPECT_EQ(profile().currentModeSelected, game::GameMode::VizuRivoz);
+    EXPECT_EQ(profile().currentTrackSelected, 1);
+    // Escape: garage -> the VizuRivoz list again -> the mode list -> home.
+    auto escape = [this] {
+        engine().input().QueueKey(engine::Key::Escape, true);
+        Frames(1);
+        engine().input().QueueKey(engine::Key::Escape, false);
+        Frames(1);
+    };
+    escape();
+    EXPECT_FALSE(Shown(menu()->popupGarage.get()));
+    EXPECT_TRUE(Shown(menu()->goScrollVizuRivoz.get()));
+    Step(1.0);
+    escape();
+    EXPECT_TRUE(Shown(menu()->goScrollMode.get()));
+    Step(1.0);
+    escape();
+    Step(0.5);
+    EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
+    EXPECT_TRUE(Shown(menu()->popupHome.get()));
+}
+
+TEST_F(HomeFlow, FiveQuickTapsOnTheHiddenControlOpenEverything) {
+    Boot();
+    ASSERT_NE(home().cheatButton, nullptr);
+    for (int i = 0; i < 4; ++i) Tap(home().cheatButton);
+    EXPECT_EQ(menu()->countCheat, 4);
+    clock_->AdvanceSeconds(3);
+    Tap(home().cheatButton);  // after the pause: only resets
+    EXPECT_EQ(menu()->countCheat, 0);
+    for (int i = 0; i < 4; ++i) {
+        clock_->AdvanceSeconds(1);  // a gap of one second still counts
+        Tap(home().cheatButton);
+    }
+    EXPECT_EQ(profile().numTrackUnlocked, 1);
+    Tap(home().cheatButton);  // the sixth after the pause
+    EXPECT_EQ(profile().numTrackUnlocked, 20);
+    EXPECT_EQ(profile().numTrackVizuRivozUnlocked, 4);
+    EXPECT_TRUE(profile().adsData.removedAds);
+    EXPECT_EQ(profile().carData.carIds.size(), static_cast<size_t>(engine::VehicleSystem::Get().templateCount()));
+    // The home scene is loaded again, with every level open.
+    ASSERT_TRUE(RunUntil([&] { return menu() && !menu()->loadingDone; }, 1)) << "the home scene was not reloaded";
+    ASSERT_TRUE(RunUntil([&] { return menu() && menu()->loadingDone; }, 10));
+    EXPECT_EQ(TextOf(menu()->textTrackUnlocked), "20/20");
+    EXPECT_TRUE(menu()->trackItems[19]->buttonSelect->interactable);
+}
+
+TEST(GarageStrip, ScrollsTheShownCarIntoTheMiddleSlot) {
+    struct Case {
+        int id, n;
+        float x;
+    } cases[] = {{0, 12, 0}, {1, 12, 0}, {2, 12, 0}, {5, 12, -888}, {11, 12, -2072}, {16, 17, -3552},
+                 {3, 3, 0},  {4, 4, 0}};  // a strip shorter than the five slots never scrolls
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(GarageController::StripX(c.id, c.n), c.x) << c.id << " of " << c.n;
+    EXPECT_EQ(MainMenuManager::ProgressText(0), "1/20");
+    EXPECT_EQ(MainMenuManager::ProgressText(25), "20/20");
+}
+
+TEST(HomeConfigFile, ABrokenFileNamesTheField) {
+    auto good = game::LoadHomeConfig((testing_support::SourceDir() / "content").string());
+    ASSERT_TRUE(good.ok()) << good.error;
+    EXPECT_EQ(good->track.count, 20);
+    EXPECT_EQ(good->vizuRivoz.cashBase, 3000);
+    auto bad = game::ParseHomeConfig(R"({"loading": {"titleDelay": 0.3, "titleFill": 5.7}})", "home.json");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_NE(bad.error.find("home.json: loading.wait: missing field"), std::string::npos) << bad.error;
+    EXPECT_NE(bad.error.find("levelLists"), std::string::npos) << bad.error;
+}
+
+// A whole session through the menus, as the binary plays it with --headless --autoplay --levels 2.
+TEST_F(HomeFlow, AutoplaySessionWinsTwoLevelsThroughTheMenus) {
+    game::GameRunOptions o;
+    o.fromHome = true;
+    o.autoplay = true;
+    o.levels = 2;
+    o.contentDir = ContentDir();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const int code = game::RunHeadlessGame(o, out);
+    std::rewind(out);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    std::fclose(out);
+    EXPECT_EQ(code, 0) << text;
+    for (const char* line : {"screen home cash 0 diamonds 0 tracks 1/20\n", "screen modes\n", "screen levels Track\n",
+                             "screen garage\n", "screen game Track 1\n", "screen game Track 2\n", "popup win\n",
+                             "screen home cash 770 diamonds 5 tracks 2/20\n", "tracks 3/20\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.substr(text.rfind("result:")), "result: win\n") << text;
+    EXPECT_EQ(profile().numTrackUnlocked, 3);
+}
+
+}  // namespace
