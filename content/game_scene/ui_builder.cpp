@@ -16,6 +16,7 @@
 #include "game/frontend/rate_game_popup.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/frontend/unlock_ramp_mode_popup.h"
+#include "game/ingame_ui/hud_pop.h"
 #include "game/ingame_ui/pause_key.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -159,14 +160,32 @@ std::shared_ptr<engine::Sprite> Gradient(const std::string& name, int w, int h, 
 void BuildHud(GameSceneUI& ui, GameObject* root) {
     UIManager* m = ui.uiManager;
 
-    ui.pauseButton = MakeButton(root, "PauseButton", "II", {90, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
+    // The driving buttons sit in one group, hidden while the intro overlay shows (UIManager).
+    GameObject* controls = Fill(root, "Controls");
+    m->hudControls = controls;
+    ui.hudControls = controls;
+    ui.pauseButton = MakeButton(controls, "PauseButton", "II", {90, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
                                 {0, 1});
+    // Reset: the car back on the track at the last checkpoint (also R and a gamepad's Y).
+    ui.resetButton = MakeButton(controls, "ResetButton", "", {230, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
+                                {0, 1});
+    Label(ui.resetButton->gameObject(), "Glyph", "R", 50, {0, 10}, {120, 70});
+    Label(ui.resetButton->gameObject(), "Caption", "RESET", 20, {0, -38}, {120, 30});
+    Bind(ui.resetButton, m, &UIManager::OnClickResetCar);
 
     // Damage score of VizuRivoz levels: requirement, score, progress bar.
     GameObject* score = Node(root, "Score", {0.5f, 1}, {0, -110}, {720, 190});
     Paint(score, Color(0, 0, 0, 0.4f), false);
     m->textScoreRequire = Label(score, "Require", "Reach 00", 32, {0, 62}, {700, 44}, kGold);
-    m->textScore = Label(score, "Value", "00", 64, {0, 6}, {700, 76});
+    // "0" until the first hit writes the score (so it never reads "00" on an empty run).
+    m->textScore = Label(score, "Value", "0", 64, {0, 6}, {700, 76});
+    // What each scoring hit adds, popping out beside the total and floating off.
+    Text* pop = Label(score, "Pop", "", 46, {470, 6}, {300, 70}, kGold);
+    auto* popAnim = pop->gameObject()->AddComponent<HudPop>();
+    popAnim->floatAway = true;
+    popAnim->fromScale = 1.6f;
+    pop->gameObject()->SetActive(false);
+    m->textScorePop = pop;
     GameObject* sliderGo = Centered(score, "Progress", {0, -60}, {640, 26});
     Paint(sliderGo, Color(1, 1, 1, 0.2f), false);
     auto* slider = sliderGo->AddComponent<engine::Slider>();
@@ -186,16 +205,24 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     m->textCountDamage = Label(root, "CountDamage", "", 28, {0, 0}, {10, 10});
     m->textCountDamage->gameObject()->SetActive(false);
 
-    // Checkpoint notification.
-    GameObject* cp = Centered(root, "CheckPointNotification", {0, 250}, {760, 130});
+    // Checkpoint notification: a banner near the top of the screen, well above the car.
+    GameObject* cp = Node(root, "CheckPointNotification", {0.5f, 1}, {0, -300}, {620, 100});
     Paint(cp, Color(0.1f, 0.55f, 0.95f, 0.85f), false);
-    Label(cp, "Text", "CHECKPOINT!", 72, {0, 0}, {740, 120});
+    Label(cp, "Text", "CHECKPOINT!", 60, {0, 0}, {600, 92});
     m->checkPointCanvasGroup = Group(cp);
     cp->SetActive(false);
     ui.checkPointNotification = cp;
 
-    // Fatality marker (typed in when a pedestrian is hit).
-    Text* fatality = Label(root, "Fatality", "", 96, {0, 30}, {900, 130}, kRed);
+    // Fatality marker (typed in when a pedestrian is hit): it stays up until the win screen, so it sits in the
+    // top-right corner, out of the way of the car, and stamps itself in.
+    Text* fatality = Label(root, "Fatality", "", 72, {0, 0}, {520, 100}, kRed);
+    {
+        RectTransform* rt = Rt(fatality->gameObject());
+        rt->set_anchorMin({1, 1});
+        rt->set_anchorMax({1, 1});
+        rt->set_anchoredPosition({-300, -90});
+    }
+    fatality->gameObject()->AddComponent<HudPop>()->fromScale = 2.2f;
     fatality->gameObject()->SetActive(false);
     m->textFatality = fatality;
     ui.fatalityMarker = fatality->gameObject();
@@ -225,7 +252,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     ui.gameWarningExplosion = edge;
 
     // Repair: button (attention pulse, image, icon image as child 0, badge), hint.
-    GameObject* repairGroup = Node(root, "Repair", {1, 0.5f}, {-130, 120}, {200, 200});
+    GameObject* repairGroup = Node(controls, "Repair", {1, 0.5f}, {-130, 120}, {200, 200});
     // Its two images are drawn in their sprites and tinted white at rest (the lose, win and repair flows put
     // that tint back), so a tint can flash them without losing their look.
     Button* repair = MakeButton(repairGroup, "ButtonRepair", "", {0, 0}, {160, 160}, Color::white());
@@ -245,6 +272,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     hint->SetActive(false);
     Bind(repair, m, &UIManager::OnClickRepairCar);
     m->buttonRepair = repair->gameObject();
+    m->repairButtonFace = repair;
     m->notiRepair = badge;
     m->tutRepair = hint;
     m->goRepair = repairGroup;
@@ -263,6 +291,7 @@ void BuildIntro(GameSceneUI& ui, GameObject* root) {
         MakeButton(intro, "SkipButton", "SKIP >>", {-190, 190}, {300, 110}, Color(0, 0, 0, 0.6f), 44, {1, 0});
     Bind(ui.skipIntroButton, ui.uiManager, &UIManager::OnSkipIntro);
     ui.uiManager->popupIntro = intro;
+    intro->AddComponent<HideWhileShown>()->target = ui.hudControls;
     intro->SetActive(false);
     ui.popupIntro = intro;
 }
@@ -594,6 +623,7 @@ GameSceneUI BuildGameSceneUI() {
     key->pauseButton = ui.pauseButton;
     key->pausePopup = ui.popupPause->gameObject();
     key->continueButton = ui.pauseContinueButton;
+    key->resetButton = ui.resetButton;
     return ui;
 }
 

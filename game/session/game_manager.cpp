@@ -114,16 +114,9 @@ void GameManager::LoadMap() {
 void GameManager::Spawn() {
     engine::VehicleSystem& vehicles = engine::VehicleSystem::Get();
     if (engine::CarController* old = vehicles.activePlayerCar()) engine::Destroy(old->gameObject());
-    engine::Vector3 at = posSpawn ? posSpawn->position() : engine::Vector3{};
     LoadingManager* loading = LoadingManager::Instance();
-    if (loading && loading->isIngame && loading->checkpointIndex >= 0) {
-        TrackController* tc = TrackController::Instance();
-        const int i = loading->checkpointIndex;
-        if (tc && i < static_cast<int>(tc->listCheckpoints.size()) && tc->listCheckpoints[static_cast<size_t>(i)])
-            at = tc->listCheckpoints[static_cast<size_t>(i)]->transform()->position();
-        else
-            engine::Log::Error("GameManager: checkpoint {} is not in the level's checkpoint list", i);
-    }
+    const engine::Vector3 at = loading && loading->isIngame ? RespawnPoint()
+                                                            : (posSpawn ? posSpawn->position() : engine::Vector3{});
     engine::CarController* car =
         vehicles.Spawn(selectedVehicleIndex, at, engine::Quaternion::Euler(0, 90, 0), true, true, true);
     if (!car) {
@@ -132,6 +125,67 @@ void GameManager::Spawn() {
     }
     SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->params.name, at.x, at.y, at.z));
     if (driveCamera) driveCamera->SetTarget(car->body());
+}
+
+engine::Vector3 GameManager::RespawnPoint() const {
+    const engine::Vector3 spawn = posSpawn ? posSpawn->position() : engine::Vector3{};
+    LoadingManager* loading = LoadingManager::Instance();
+    if (!loading || loading->checkpointIndex < 0) return spawn;
+    TrackController* tc = TrackController::Instance();
+    const int i = loading->checkpointIndex;
+    if (tc && i < static_cast<int>(tc->listCheckpoints.size()) && tc->listCheckpoints[static_cast<size_t>(i)])
+        return tc->listCheckpoints[static_cast<size_t>(i)]->transform()->position();
+    engine::Log::Error("GameManager: checkpoint {} is not in the level's checkpoint list", i);
+    return spawn;
+}
+
+bool GameManager::ResetCar() {
+    engine::CarController* car = playerCar();
+    UIManager* ui = UIManager::Instance.get();
+    if (!car || isGameEnd || isShowWin || !car->canControl() || (ui && ui->IsLoseShowing())) return false;
+    engine::Rigidbody* body = car->body();
+    const engine::Vector3 at = RespawnPoint();
+    // Spawned cars face +X, and every checkpoint sits on a stretch that runs along +X.
+    const engine::Quaternion facing = engine::Quaternion::Euler(0, 90, 0);
+    car->transform()->SetPositionAndRotation(at, facing);
+    if (body) {
+        body->set_velocity({});
+        body->set_angularVelocity({});
+    }
+    car->resetTime = 0;
+    stallTime = 0;
+    stallAnchor = at;
+    if (driveCamera) {
+        driveCamera->ResetState();
+        driveCamera->Blend(car->transform()->forward());
+    }
+    SessionEvents::Emit("reset", fmt::format("({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z));
+    return true;
+}
+
+void GameManager::Update() {
+    engine::CarController* car = playerCar();
+    if (!car || isGameEnd || isShowWin || !car->canControl()) {
+        stallTime = 0;
+        return;
+    }
+    const engine::Vector3 pos = car->transform()->position();
+    if (car->isVizuRivozMode && pos.y < car->posStartY) {
+        stallTime = 0;
+        return;
+    }
+    const engine::CarInputs& in = car->inputs();
+    const bool asksToMove = in.throttle > 0.1f || in.brake > 0.1f;
+    if (!asksToMove || engine::Vector3::Distance(pos, stallAnchor) > kStallRadius) {
+        stallAnchor = pos;
+        stallTime = 0;
+        return;
+    }
+    stallTime += engine::Time::deltaTime();
+    if (stallTime > kStallSeconds) {
+        SessionEvents::Emit("stall");
+        ResetCar();
+    }
 }
 
 void GameManager::DestroyCar() {

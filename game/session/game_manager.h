@@ -69,6 +69,21 @@ public:
     void DestroyCar();
     void DelayDoFunction(float delay, std::function<void()> action);
     void RestartScene();
+    // The player's way out of a stall: the car, stopped and upright, back on the track at the last checkpoint
+    // reached (the spawn before the first), facing down the track, with the chase camera behind it. Damage stays.
+    // False (nothing done) before the car can be driven (intro) and after the run has ended.
+    bool ResetCar();
+    // Where ResetCar and a restart inside the run put the car.
+    engine::Vector3 RespawnPoint() const;
+
+    // A stall ends by itself: a car whose driver asks it to move (throttle or reverse) while it stays within
+    // kStallRadius metres for kStallSeconds of game time is reset as by ResetCar (a car rocking at the foot of a
+    // loop, wedged against a wall). A VizuRivoz car below its stuck line is left to the stuck loss.
+    static constexpr float kStallRadius = 8;
+    static constexpr float kStallSeconds = 6;
+    float stallTime = 0;
+    engine::Vector3 stallAnchor;
+    void Update() override;
     void LoadGraphicQuality();
     void SetQuality(int index);
     void SelectVehicle(int index) { selectedVehicleIndex = index; }
