@@ -13,6 +13,7 @@
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
+//   --screenshot-every N  also write every N-th frame, as FILE with "-<frame>" before its extension
 //   --stats           per-frame figures (frame time, renderer CPU time of its thread, draw calls, triangles) and a
 //                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
@@ -87,6 +88,7 @@ struct Options {
     game::GameMode mode = game::GameMode::Track;
     int level = 1;
     int frames = 0;  // 0: until the window closes (or the level's result)
+    int screenshotEvery = 0;  // 0: the last frame only
     int quality = 2;
     int width = 1280, height = 720;
     bool headless = false, stats = false, autoplay = false, demo = false;
@@ -127,8 +129,8 @@ int UsageError(const std::string& option, const std::string& value, const std::s
 // The values as typed. Every one is read as text and checked by CheckValues, so each wrong one is named with
 // what was expected.
 struct TypedValues {
-    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
-    bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
+    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2", every;
+    bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false, everyGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -150,6 +152,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     auto* frames = cli.add_option("--frames", t.frames, "Stop after this many frames")->type_name("N");
     auto* screenshot =
         cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file")->type_name("FILE");
+    auto* everyOpt = cli.add_option("--screenshot-every", t.every,
+                                    "Also write every N-th frame (FILE-<frame>.png), for a capture sequence")
+                         ->type_name("N");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
     cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
@@ -172,6 +177,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.dataDirGiven = dataDir->count() > 0;
     t.contentDirGiven = contentDir->count() > 0;
     t.screenshotGiven = screenshot->count() > 0;
+    t.everyGiven = everyOpt->count() > 0;
     t.framesGiven = frames->count() > 0;
     return CheckValues(t, o);
 }
@@ -201,6 +207,13 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
         o.quality = *n;
     else
         return UsageError("--quality", t.quality, "a graphics quality level 0, 1 or 2");
+    if (t.everyGiven) {
+        if (auto n = WholeNumber(t.every, 1, INT_MAX))
+            o.screenshotEvery = *n;
+        else
+            return UsageError("--screenshot-every", t.every, "a number of frames, 1 or more");
+        if (o.screenshot.empty()) return UsageError("--screenshot-every", t.every, "--screenshot FILE as well");
+    }
     if (!ParseSize(t.size, o.width, o.height))
         return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
     if (!o.screenshot.empty()) {
@@ -431,26 +444,26 @@ void RecordFrame(const Options& o, const Game& g, int frame, double dt, FrameFig
 }
 
 // Writes the frame on screen to the --screenshot file. Returns an exit status on failure.
-std::optional<int> WriteScreenshot(const Options& o, const Game& g) {
+std::optional<int> WriteScreenshot(const Game& g, const std::string& file) {
     if (!g.renderer) {
         std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': no OpenGL context, nothing was drawn\n",
-                     o.screenshot.c_str());
+                     file.c_str());
         return kExitFailed;
     }
     std::vector<uint8_t> px;
     int w = 0, h = 0;
     if (!g.renderer->ReadScreen(px, w, h)) {
-        std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", o.screenshot.c_str());
+        std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", file.c_str());
         return kExitFailed;
     }
     // The window's own alpha means nothing on screen: store the picture opaque.
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-    std::string err = engine::WritePNG(o.screenshot, w, h, px);
+    std::string err = engine::WritePNG(file, w, h, px);
     if (!err.empty()) {
         std::fprintf(stderr, "stuntline: %s\n", err.c_str());
         return kExitFailed;
     }
-    std::printf("screenshot: %s (%dx%d)\n", o.screenshot.c_str(), w, h);
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), w, h);
     return std::nullopt;
 }
 
@@ -501,7 +514,15 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         const bool last = eng.quitRequested();
         RecordFrame(o, g, frame, dt, figures);
         if (last && !o.screenshot.empty())
-            if (auto failed = WriteScreenshot(o, g)) return failed;
+            if (auto failed = WriteScreenshot(g, o.screenshot)) return failed;
+        if (!last && o.screenshotEvery > 0 && frame % o.screenshotEvery == 0) {
+            const std::filesystem::path shot(o.screenshot);
+            char number[16];
+            std::snprintf(number, sizeof number, "-%06d", frame);
+            const std::string file =
+                (shot.parent_path() / (shot.stem().string() + number + shot.extension().string())).string();
+            if (auto failed = WriteScreenshot(g, file)) return failed;
+        }
         if (d.window) d.window->Swap();
         if (last) return std::nullopt;
         if (!o.headless) pacer.Wait();

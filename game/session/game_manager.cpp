@@ -22,6 +22,7 @@
 #include "game/session/hazards.h"
 #include "game/session/session_events.h"
 #include "game/session/track_controller.h"
+#include "game/session/track_path.h"
 #include "game/session/car_volumes.h"
 #include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
@@ -154,7 +155,8 @@ bool GameManager::ResetCar() {
     }
     car->resetTime = 0;
     stallTime = 0;
-    stallAnchor = at;
+    stallBest = -1;
+    stallHint = -1;
     if (driveCamera) {
         driveCamera->ResetState();
         driveCamera->Blend(car->transform()->forward());
@@ -165,19 +167,26 @@ bool GameManager::ResetCar() {
 
 void GameManager::Update() {
     engine::CarController* car = playerCar();
-    if (!car || isGameEnd || isShowWin || !car->canControl()) {
+    const auto clear = [this] {
         stallTime = 0;
-        return;
-    }
+        stallBest = -1;
+    };
+    if (!car || isGameEnd || isShowWin || !car->canControl()) return clear();
     const engine::Vector3 pos = car->transform()->position();
-    if (car->isVizuRivozMode && pos.y < car->posStartY) {
-        stallTime = 0;
+    if (car->isVizuRivozMode && pos.y < car->posStartY) return clear();
+    const engine::CarInputs& in = car->inputs();
+    if (in.throttle <= 0.1f) {
+        if (in.brake <= 0.1f) clear();
         return;
     }
-    const engine::CarInputs& in = car->inputs();
-    const bool asksToMove = in.throttle > 0.1f || in.brake > 0.1f;
-    if (!asksToMove || engine::Vector3::Distance(pos, stallAnchor) > kStallRadius) {
-        stallAnchor = pos;
+    if (!drivingLine) drivingLine = engine::FindObjectOfType<TrackPath>();
+    TrackPath* line = drivingLine.get();
+    if (!line || line->points.empty()) return;
+    const size_t at = line->Nearest(pos, stallHint);
+    stallHint = static_cast<int>(at);
+    const float gained = line->DistanceAt(at);
+    if (stallBest < 0 || gained > stallBest + kStallGain) {
+        stallBest = gained;
         stallTime = 0;
         return;
     }

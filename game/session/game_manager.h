@@ -28,6 +28,7 @@ class PhysicMaterial;
 namespace game {
 
 class DriveCameraController;
+class TrackPath;
 
 class GameManager : public engine::Component {
     STL_COMPONENT(GameManager)
@@ -58,6 +59,9 @@ public:
     int selectedBehaviorIndex = 0;
 
     // The level object created by LoadMap (run-time).
+    engine::Ref<TrackPath> drivingLine;  // the level's (found when first needed)
+    float stallBest = -1;                // furthest ground gained along it since the count began (metres)
+    int stallHint = -1;                  // where on the line the car was last
     engine::Ref<engine::GameObject> currentLevel;
 
     int ExecutionOrder() const override { return -500; }
@@ -76,13 +80,13 @@ public:
     // Where ResetCar and a restart inside the run put the car.
     engine::Vector3 RespawnPoint() const;
 
-    // A stall ends by itself: a car whose driver asks it to move (throttle or reverse) while it stays within
-    // kStallRadius metres for kStallSeconds of game time is reset as by ResetCar (a car rocking at the foot of a
-    // loop, wedged against a wall). A VizuRivoz car below its stuck line is left to the stuck loss.
-    static constexpr float kStallRadius = 8;
-    static constexpr float kStallSeconds = 6;
+    // A stall ends by itself: a car whose driver holds the gas while it gains no more than kStallGain metres of
+    // ground along the level's driving line for kStallSeconds of game time is reset as by ResetCar (a car rocking
+    // at the foot of a loop it is too slow for, wedged against a wall). Reversing pauses the count; letting go
+    // of the controls clears it. A VizuRivoz car below its stuck line is left to the stuck loss.
+    static constexpr float kStallGain = 3;
+    static constexpr float kStallSeconds = 8;
     float stallTime = 0;
-    engine::Vector3 stallAnchor;
     void Update() override;
     void LoadGraphicQuality();
     void SetQuality(int index);
