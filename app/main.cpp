@@ -90,6 +90,7 @@ struct Options {
     int frames = 0;  // 0: until the window closes (or the level's result)
     int screenshotEvery = 0;  // 0: the last frame only
     int quality = 2;
+    bool qualityGiven = false;  // --quality was typed: it wins over the profile's choice for this run
     int width = 1280, height = 720;
     bool headless = false, stats = false, autoplay = false, demo = false;
 };
@@ -157,7 +158,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                          ->type_name("N");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
-    cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
+    auto* quality =
+        cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2 (wins over the saved setting)")
+            ->default_str("2")
+            ->type_name("N");
     cli.add_option("--mode", t.mode, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
     cli.add_option("--level", t.level, "Level to play, counted from 1")->default_str("1")->type_name("N");
     cli.add_flag("--autoplay", o.autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
@@ -179,6 +183,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.screenshotGiven = screenshot->count() > 0;
     t.everyGiven = everyOpt->count() > 0;
     t.framesGiven = frames->count() > 0;
+    o.qualityGiven = quality->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -481,6 +486,10 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         printedProfile = true;
     }
     bool quitPushed = false;
+    // A --quality typed on the command line holds for the run: the loading manager applies the profile's setting
+    // when it starts, so the typed level is put back after it, until the player picks one in the pause menu.
+    int profileQuality = -1;  // the profile's setting when it was first seen
+    bool qualityPinned = o.qualityGiven;
     for (int frame = 1;; ++frame) {
         if (o.frames > 0 && frame == o.frames) {
             // The last frame: leave the way a closed window does, so everything that saves on quit saves.
@@ -494,6 +503,13 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         if (d.window) d.window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
         const double dt = o.headless ? 1.0 / 60.0 : pacer.FrameTime();
         eng.RunFrame(dt);
+        if (qualityPinned && game::UserData::current) {
+            if (profileQuality < 0) profileQuality = game::UserData::current->graphicQuality;
+            if (game::UserData::current->graphicQuality != profileQuality)
+                qualityPinned = false;  // the player's own choice from now on
+            else if (engine::QualitySettings::GetQualityLevel() != o.quality)
+                engine::QualitySettings::SetQualityLevel(o.quality);
+        }
         if (g.run && !g.run->finished()) {
             g.run->AfterFrame();
             if (endWithResult && !g.run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)

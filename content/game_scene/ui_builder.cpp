@@ -132,7 +132,11 @@ GameObject* MakeBlocker(GameObject* screen) {
 
 engine::Canvas* MakeCanvas(const std::string& name, int order) {
     GameObject* go = GameObject::CreateUI(name);
-    go->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.5f;
+    // The 1920 x 1080 layout scales by the narrower side of the window (the whole reference area always fits):
+    // a portrait or a very wide window gets more room, never overlapping widgets.
+    auto* scaler = go->AddComponent<engine::CanvasScaler>();
+    scaler->screenMatchMode = engine::ScreenMatchMode::Expand;
+    scaler->matchWidthOrHeight = 0.5f;
     engine::Canvas* c = go->AddComponent<engine::Canvas>();
     c->sortingOrder = order;
     return c;
@@ -336,19 +340,20 @@ void BuildLose(GameSceneUI& ui, GameObject* root) {
 
 void BuildWin(GameSceneUI& ui, GameObject* root) {
     GameObject* go = Fill(root, "PopupWin");
-    Image* bg = Paint(go, Color(0.02f, 0.04f, 0.1f, 0.8f));
+    Image* bg = Paint(go, Color(0.02f, 0.04f, 0.1f, 0.7f));
     auto* win = go->AddComponent<TrackCompleteUIController>();
     win->background = bg;
     win->rewardCash = 0;  // base cash; the level adds its own share
 
-    GameObject* image = Centered(go, "TitleImage", {0, 350}, {980, 170});
+    // Laid out below the HUD's score panel (top 210 units), which stays readable over the dimmed run.
+    GameObject* image = Centered(go, "TitleImage", {0, 250}, {900, 150});
     Paint(image, kGold, false);
-    Label(image, "Text", "LEVEL COMPLETE!", 88, {0, 0}, {960, 150}, Color(0.25f, 0.12f, 0, 1));
+    Label(image, "Text", "LEVEL COMPLETE!", 80, {0, 0}, {880, 136}, Color(0.25f, 0.12f, 0, 1));
     win->imageRectTransform = Rt(image);
     win->imageCanvasGroup = Group(image);
     win->imageDuration = 0.45f;
 
-    GameObject* reward = Centered(go, "Reward", {0, 130}, {980, 200});
+    GameObject* reward = Centered(go, "Reward", {0, 65}, {980, 180});
     win->rewardRectTransform = Rt(reward);
     win->rewardCanvasGroup = Group(reward);
     win->rewardDuration = 0.4f;
@@ -363,7 +368,7 @@ void BuildWin(GameSceneUI& ui, GameObject* root) {
     win->cashReward = Rt(cash);
     win->diamondReward = Rt(diamond);
 
-    GameObject* bonus = Centered(go, "Bonus", {0, -20}, {700, 90});
+    GameObject* bonus = Centered(go, "Bonus", {0, -75}, {700, 90});
     Paint(bonus, Color(0, 0, 0, 0.4f), false);
     Label(bonus, "Label", "FATALITY BONUS", 30, {-170, 0}, {340, 60}, kRed);
     win->textCountBonus = Label(bonus, "Count", "x0", 48, {60, 0}, {140, 70}, Color(1, 1, 1, 1));
@@ -371,13 +376,13 @@ void BuildWin(GameSceneUI& ui, GameObject* root) {
     bonus->SetActive(false);
     win->goBonus = bonus;
 
-    GameObject* x3 = Centered(go, "X3", {0, -150}, {560, 130});
+    GameObject* x3 = Centered(go, "X3", {0, -200}, {560, 120});
     win->x3RectTransform = Rt(x3);
     win->x3CanvasGroup = Group(x3);
     win->x3Duration = 0.4f;
     win->x3HighlightDuration = 0.5f;
     win->x3HighlightCurve = engine::AnimationCurve({{0, 0}, {0.25f, 1}, {0.5f, 0}, {0.75f, -1}, {1, 0}});
-    Button* x3Button = MakeButton(x3, "ButtonX3", "", {0, 0}, {560, 130}, kGreen);
+    Button* x3Button = MakeButton(x3, "ButtonX3", "", {0, 0}, {560, 120}, kGreen);
     Label(x3Button->gameObject(), "Caption", "x3", 56, {-190, 0}, {140, 110}, kGold);
     win->textX3Reward = Label(x3Button->gameObject(), "Value", "0", 56, {60, 0}, {320, 110});
     Label(x3Button->gameObject(), "Ad", "AD", 22, {240, 40}, {60, 30}, kGold);
