@@ -396,6 +396,10 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
         eng.scenes().LoadImmediately(0);
         return std::nullopt;
     }
+    if (o.headless && !o.autoplay && o.frames == 0)
+        std::fprintf(stderr,
+                     "stuntline: --headless without --autoplay: nobody drives, so the car stands at the start until "
+                     "the level is lost (add --autoplay to let the autopilot drive, or --frames N to stop)\n");
     if (!o.autoplay && !o.headless) {
         // Until the home screen exists, "home" goes straight back into the selected level.
         eng.scenes().Register(0, "Home", [](engine::Scene&) {
