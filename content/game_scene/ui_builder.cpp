@@ -165,6 +165,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     UIManager* m = ui.uiManager;
 
     // The driving buttons sit in one group, hidden while the intro overlay shows (UIManager).
+    // Shown by the interface manager's start step (so not in the very first frame, before the intro decides).
     GameObject* controls = Fill(root, "Controls");
     m->hudControls = controls;
     ui.hudControls = controls;
@@ -277,6 +278,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     Bind(repair, m, &UIManager::OnClickRepairCar);
     m->buttonRepair = repair->gameObject();
     m->repairButtonFace = repair;
+    controls->SetActive(false);
     m->notiRepair = badge;
     m->tutRepair = hint;
     m->goRepair = repairGroup;

@@ -50,6 +50,8 @@ void UIManager::Awake() { Instance = this; }
 
 void UIManager::Start() {
     Instance = this;
+    // The driving buttons come in now; the intro's overlay, shown right after, hides them again for its flight.
+    if (hudControls) hudControls->SetActive(true);
     if (buttonNextCheckpoint) {
         LoadingManager* loading = LoadingManager::Instance();
         // The level's checkpoint controller (searched, never created here).

@@ -14,6 +14,7 @@
 #include "engine/time/time.h"
 #include "game/ads/ad_manager.h"
 #include "game/cameras/drive_camera_controller.h"
+#include "game/cameras/level_intro.h"
 #include "game/frontend/loading_manager.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
@@ -26,6 +27,7 @@
 #include "game/session/car_volumes.h"
 #include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_dashboard.h"
 #include "vehicle/vehicle_system.h"
 
 namespace game {
@@ -62,6 +64,15 @@ void GameManager::Awake() {
     LoadMap();
     selectedVehicleIndex = profile.currentCarSelected;
     Spawn();
+    // The level's intro hands the controls to the player when it ends; until its start step runs, the first frame
+    // would otherwise draw every control scheme's widgets at once (a joystick over the steering buttons).
+    if (engine::FindObjectOfType<LevelIntro>())
+        if (engine::VehicleSystem* vs = engine::VehicleSystem::Find())
+            if (engine::CarDashboard* dash = vs->playerDashboard()) {
+                dash->SetDrivingButtonsVisible(false);
+                dash->SetTopButtonsVisible(false);
+                dash->SetGaugesVisible(false);
+            }
     if (profile.currentModeSelected == GameMode::VizuRivoz) {
         if (engine::CarController* car = playerCar()) {
             car->SetDeformation(engine::DeformationMode::Fast, 50);

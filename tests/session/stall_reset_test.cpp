@@ -10,6 +10,7 @@
 #include "game/session/car_volumes.h"
 #include "game/session/track_controller.h"
 #include "session_fixture.h"
+#include "vehicle/car_dashboard.h"
 
 namespace session_test {
 namespace {
@@ -86,6 +87,11 @@ TEST_F(StallReset, AStallTheDriverDoesNothingAboutEndsByItself) {
 TEST_F(StallReset, NoResetDuringTheIntroNorForACarThatIsDriving) {
     LoadLevel(game::GameMode::Track, 0, /*autoplay=*/false);
     ASSERT_NE(gm(), nullptr) << build().error;
+    // Before the first frame: no HUD button and no touch control drawn yet (the intro decides).
+    EXPECT_FALSE(build().ui.hudControls->activeSelf());
+    engine::CarDashboard* dash = engine::VehicleSystem::Find()->playerDashboard();
+    ASSERT_NE(dash, nullptr);
+    EXPECT_FALSE(dash->drivingButtons->activeSelf());
     Frames(2);
     ASSERT_FALSE(car()->canControl());
     EXPECT_FALSE(build().ui.resetButton->gameObject()->activeInHierarchy()) << "hidden with the intro";
