@@ -17,6 +17,7 @@
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/frontend/unlock_ramp_mode_popup.h"
 #include "game/ingame_ui/hud_pop.h"
+#include "game/ingame_ui/key_lights.h"
 #include "game/ingame_ui/pause_key.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -631,6 +632,7 @@ GameSceneUI BuildGameSceneUI() {
     key->pausePopup = ui.popupPause->gameObject();
     key->continueButton = ui.pauseContinueButton;
     key->resetButton = ui.resetButton;
+    ui.hudCanvas->gameObject()->AddComponent<KeyLights>();
     return ui;
 }
 

@@ -6,6 +6,8 @@
 #include "game/ads/ad_manager.h"
 #include "game/profile/utility.h"
 #include "session_fixture.h"
+#include "vehicle/car_controls.h"
+#include "vehicle/car_dashboard.h"
 #include "vehicle/vehicle_rules.h"
 
 namespace session_test {
@@ -61,6 +63,33 @@ TEST_F(HudFeedback, TheRepairButtonOffersNothingForAWholeCar) {
     Frames(1);
     EXPECT_TRUE(repair->interactable) << "a damaged car can be repaired";
     EXPECT_FALSE(ui()->notiRepair->activeSelf()) << "the badge waits for a lost wheel or the warning";
+}
+
+TEST_F(HudFeedback, OnScreenPedalsAndButtonsLightUpForTheKeyboard) {
+    LoadLevel(game::GameMode::Track, 0, /*autoplay=*/false);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    ASSERT_TRUE(RunUntil([&] { return car()->canControl(); }, 30.0));
+    engine::CarControls* controls = engine::VehicleSystem::Find()->playerDashboard()->controls.get();
+    ASSERT_NE(controls, nullptr);
+    auto held = [](engine::TouchPedal* p) { return p->look.tint->color == p->look.heldColor; };
+    struct Case {
+        engine::Key key;
+        engine::TouchPedal* lit;
+    };
+    for (const Case& c : {Case{engine::Key::W, controls->gas.get()}, Case{engine::Key::S, controls->brake.get()},
+                          Case{engine::Key::A, controls->left.get()}, Case{engine::Key::D, controls->right.get()},
+                          Case{engine::Key::Space, controls->handbrake.get()}}) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        ASSERT_NE(c.lit, nullptr);
+        engine().input().QueueKey(c.key, true);
+        Step(0.3);
+        for (engine::TouchPedal* p : {controls->gas.get(), controls->brake.get(), controls->left.get(),
+                                      controls->right.get(), controls->handbrake.get()})
+            EXPECT_EQ(held(p), p == c.lit) << p->gameObject()->name();
+        engine().input().QueueKey(c.key, false);
+        Step(0.3);
+        EXPECT_FALSE(held(c.lit)) << "back to idle when the key is let go";
+    }
 }
 
 }  // namespace
