@@ -226,7 +226,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
         RectTransform* rt = Rt(fatality->gameObject());
         rt->set_anchorMin({1, 1});
         rt->set_anchorMax({1, 1});
-        rt->set_anchoredPosition({-300, -90});
+        rt->set_anchoredPosition({-300, -260});  // below the score panel and its "+10,400" pops
     }
     fatality->gameObject()->AddComponent<HudPop>()->fromScale = 2.2f;
     fatality->gameObject()->SetActive(false);
