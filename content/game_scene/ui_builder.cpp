@@ -211,8 +211,9 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     m->textCountDamage = Label(root, "CountDamage", "", 28, {0, 0}, {10, 10});
     m->textCountDamage->gameObject()->SetActive(false);
 
-    // Checkpoint notification: a banner near the top of the screen, well above the car.
-    GameObject* cp = Node(root, "CheckPointNotification", {0.5f, 1}, {0, -300}, {620, 100});
+    // Checkpoint notification: a banner at the top of the screen, well above the car (the score panel of
+    // VizuRivoz levels, which have no checkpoints, would sit there).
+    GameObject* cp = Node(root, "CheckPointNotification", {0.5f, 1}, {0, -130}, {620, 100});
     Paint(cp, Color(0.1f, 0.55f, 0.95f, 0.85f), false);
     Label(cp, "Text", "CHECKPOINT!", 60, {0, 0}, {600, 92});
     m->checkPointCanvasGroup = Group(cp);
