@@ -18,6 +18,7 @@
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
+//   --screenshot-every N  also write every N-th frame, as FILE with "-<frame>" before its extension
 //   --stats           per-frame figures (frame time, renderer CPU time of its thread, draw calls, triangles) and a
 //                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
@@ -95,7 +96,9 @@ struct Options {
     bool fromHome = true;  // no --mode / --level: boot into the home screen
     int levels = 1;
     int frames = 0;  // 0: until the window closes (or the level's result)
+    int screenshotEvery = 0;  // 0: the last frame only
     int quality = 2;
+    bool qualityGiven = false;  // --quality was typed: it wins over the profile's choice for this run
     int width = 1280, height = 720;
     bool headless = false, stats = false, autoplay = false, demo = false;
 };
@@ -135,9 +138,9 @@ int UsageError(const std::string& option, const std::string& value, const std::s
 // The values as typed. Every one is read as text and checked by CheckValues, so each wrong one is named with
 // what was expected.
 struct TypedValues {
-    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2", levels = "1";
+    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2", levels = "1", every;
     bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
-    bool levelChosen = false, levelsGiven = false;
+    bool levelChosen = false, levelsGiven = false, everyGiven = false;
     std::string autoplayStyle;
     bool autoplayGiven = false;
 };
@@ -161,9 +164,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     auto* frames = cli.add_option("--frames", t.frames, "Stop after this many frames")->type_name("N");
     auto* screenshot =
         cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file")->type_name("FILE");
+    auto* everyOpt = cli.add_option("--screenshot-every", t.every,
+                                    "Also write every N-th frame (FILE-<frame>.png), for a capture sequence")
+                         ->type_name("N");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
-    cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
+    auto* quality =
+        cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2 (wins over the saved setting)")
+            ->default_str("2")
+            ->type_name("N");
     auto* mode = cli.add_option("--mode", t.mode, "Play a level of this mode: Track or VizuRivoz (default Track)")
                      ->type_name("NAME");
     auto* level = cli.add_option("--level", t.level, "Play this level, counted from 1 (default 1)")->type_name("N");
@@ -192,10 +201,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.dataDirGiven = dataDir->count() > 0;
     t.contentDirGiven = contentDir->count() > 0;
     t.screenshotGiven = screenshot->count() > 0;
+    t.everyGiven = everyOpt->count() > 0;
     t.framesGiven = frames->count() > 0;
     t.autoplayGiven = autoplay->count() > 0;
     t.levelChosen = mode->count() > 0 || level->count() > 0;
     t.levelsGiven = levels->count() > 0;
+    o.qualityGiven = quality->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -237,6 +248,13 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
         o.quality = *n;
     else
         return UsageError("--quality", t.quality, "a graphics quality level 0, 1 or 2");
+    if (t.everyGiven) {
+        if (auto n = WholeNumber(t.every, 1, INT_MAX))
+            o.screenshotEvery = *n;
+        else
+            return UsageError("--screenshot-every", t.every, "a number of frames, 1 or more");
+        if (o.screenshot.empty()) return UsageError("--screenshot-every", t.every, "--screenshot FILE as well");
+    }
     if (!ParseSize(t.size, o.width, o.height))
         return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
     if (!o.screenshot.empty()) {
@@ -414,6 +432,10 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
         eng.scenes().LoadImmediately(0);
         return std::nullopt;
     }
+    if (o.headless && !o.autoplay && o.frames == 0)
+        std::fprintf(stderr,
+                     "stuntline: --headless without --autoplay: nobody drives or presses a button, so "
+                     "the run goes nowhere (add --autoplay to let the autopilot play, or --frames N to stop)\n");
     game::GameRunOptions ro;
     ro.mode = o.mode;
     ro.level = o.level;
@@ -460,26 +482,26 @@ void RecordFrame(const Options& o, const Game& g, int frame, double dt, FrameFig
 }
 
 // Writes the frame on screen to the --screenshot file. Returns an exit status on failure.
-std::optional<int> WriteScreenshot(const Options& o, const Game& g) {
+std::optional<int> WriteScreenshot(const Game& g, const std::string& file) {
     if (!g.renderer) {
         std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': no OpenGL context, nothing was drawn\n",
-                     o.screenshot.c_str());
+                     file.c_str());
         return kExitFailed;
     }
     std::vector<uint8_t> px;
     int w = 0, h = 0;
     if (!g.renderer->ReadScreen(px, w, h)) {
-        std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", o.screenshot.c_str());
+        std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", file.c_str());
         return kExitFailed;
     }
     // The window's own alpha means nothing on screen: store the picture opaque.
     for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-    std::string err = engine::WritePNG(o.screenshot, w, h, px);
+    std::string err = engine::WritePNG(file, w, h, px);
     if (!err.empty()) {
         std::fprintf(stderr, "stuntline: %s\n", err.c_str());
         return kExitFailed;
     }
-    std::printf("screenshot: %s (%dx%d)\n", o.screenshot.c_str(), w, h);
+    std::printf("screenshot: %s (%dx%d)\n", file.c_str(), w, h);
     return std::nullopt;
 }
 
@@ -498,6 +520,10 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         printedProfile = true;
     }
     bool quitPushed = false;
+    // A --quality typed on the command line holds for the run: the loading manager applies the profile's setting
+    // when it starts, so the typed level is put back after it, until the player picks one in the pause menu.
+    int profileQuality = -1;  // the profile's setting when it was first seen
+    bool qualityPinned = o.qualityGiven;
     for (int frame = 1;; ++frame) {
         if (o.frames > 0 && frame == o.frames) {
             // The last frame: leave the way a closed window does, so everything that saves on quit saves.
@@ -511,6 +537,13 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         if (d.window) d.window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
         const double dt = o.headless ? 1.0 / 60.0 : pacer.FrameTime();
         eng.RunFrame(dt);
+        if (qualityPinned && game::UserData::current) {
+            if (profileQuality < 0) profileQuality = game::UserData::current->graphicQuality;
+            if (game::UserData::current->graphicQuality != profileQuality)
+                qualityPinned = false;  // the player's own choice from now on
+            else if (engine::QualitySettings::GetQualityLevel() != o.quality)
+                engine::QualitySettings::SetQualityLevel(o.quality);
+        }
         if (g.run && !g.run->finished()) {
             g.run->AfterFrame();
             if (endWithResult && !g.run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
@@ -531,7 +564,15 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         const bool last = eng.quitRequested();
         RecordFrame(o, g, frame, dt, figures);
         if (last && !o.screenshot.empty())
-            if (auto failed = WriteScreenshot(o, g)) return failed;
+            if (auto failed = WriteScreenshot(g, o.screenshot)) return failed;
+        if (!last && o.screenshotEvery > 0 && frame % o.screenshotEvery == 0) {
+            const std::filesystem::path shot(o.screenshot);
+            char number[16];
+            std::snprintf(number, sizeof number, "-%06d", frame);
+            const std::string file =
+                (shot.parent_path() / (shot.stem().string() + number + shot.extension().string())).string();
+            if (auto failed = WriteScreenshot(g, file)) return failed;
+        }
         if (d.window) d.window->Swap();
         if (last) return std::nullopt;
         if (!o.headless) pacer.Wait();

@@ -3,8 +3,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/log/log.h"
@@ -16,18 +21,53 @@ namespace {
 constexpr size_t kSilenceFrames = 4096;
 
 int MixVolume(float volume) { return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+// While the audio device is looked for, the sound libraries underneath SDL (ALSA's) write their own error lines
+// straight to the standard error stream when there is no sound card. Those lines are held back; the one warning
+// below says what it means for the game.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+void WarnSilent(const std::string& why) {
+    Log::Warn("no sound device could be opened ({}): the game runs without sound", why);
+}
 }  // namespace
 
 SdlAudio::SdlAudio() {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error_ = std::string("no audio: ") + SDL_GetError();
-        Log::Warn("{}", error_);
-        return;
+    bool opened = false;
+    {
+        QuietStderr quiet;
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error_ = std::string("no audio: ") + SDL_GetError();
+        } else if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+            error_ = std::string("no audio device: ") + Mix_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        } else {
+            opened = true;
+        }
     }
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        error_ = std::string("no audio device: ") + Mix_GetError();
-        Log::Warn("{}", error_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!opened) {
+        WarnSilent(error_);
         return;
     }
     Uint16 format = 0;

@@ -16,6 +16,8 @@
 #include "game/frontend/rate_game_popup.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/frontend/unlock_ramp_mode_popup.h"
+#include "game/ingame_ui/hud_pop.h"
+#include "game/ingame_ui/key_lights.h"
 #include "game/ingame_ui/pause_key.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -131,7 +133,11 @@ GameObject* MakeBlocker(GameObject* screen) {
 
 engine::Canvas* MakeCanvas(const std::string& name, int order) {
     GameObject* go = GameObject::CreateUI(name);
-    go->AddComponent<engine::CanvasScaler>()->matchWidthOrHeight = 0.5f;
+    // The 1920 x 1080 layout scales by the narrower side of the window (the whole reference area always fits):
+    // a portrait or a very wide window gets more room, never overlapping widgets.
+    auto* scaler = go->AddComponent<engine::CanvasScaler>();
+    scaler->screenMatchMode = engine::ScreenMatchMode::Expand;
+    scaler->matchWidthOrHeight = 0.5f;
     engine::Canvas* c = go->AddComponent<engine::Canvas>();
     c->sortingOrder = order;
     return c;
@@ -159,14 +165,33 @@ std::shared_ptr<engine::Sprite> Gradient(const std::string& name, int w, int h, 
 void BuildHud(GameSceneUI& ui, GameObject* root) {
     UIManager* m = ui.uiManager;
 
-    ui.pauseButton = MakeButton(root, "PauseButton", "II", {90, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
+    // The driving buttons sit in one group, hidden while the intro overlay shows (UIManager).
+    // Shown by the interface manager's start step (so not in the very first frame, before the intro decides).
+    GameObject* controls = Fill(root, "Controls");
+    m->hudControls = controls;
+    ui.hudControls = controls;
+    ui.pauseButton = MakeButton(controls, "PauseButton", "II", {90, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
                                 {0, 1});
+    // Reset: the car back on the track at the last checkpoint (also R and a gamepad's Y).
+    ui.resetButton = MakeButton(controls, "ResetButton", "", {230, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
+                                {0, 1});
+    Label(ui.resetButton->gameObject(), "Glyph", "R", 50, {0, 10}, {120, 70});
+    Label(ui.resetButton->gameObject(), "Caption", "RESET", 20, {0, -38}, {120, 30});
+    Bind(ui.resetButton, m, &UIManager::OnClickResetCar);
 
     // Damage score of VizuRivoz levels: requirement, score, progress bar.
     GameObject* score = Node(root, "Score", {0.5f, 1}, {0, -110}, {720, 190});
     Paint(score, Color(0, 0, 0, 0.4f), false);
     m->textScoreRequire = Label(score, "Require", "Reach 00", 32, {0, 62}, {700, 44}, kGold);
-    m->textScore = Label(score, "Value", "00", 64, {0, 6}, {700, 76});
+    // "0" until the first hit writes the score (so it never reads "00" on an empty run).
+    m->textScore = Label(score, "Value", "0", 64, {0, 6}, {700, 76});
+    // What each scoring hit adds, popping out beside the total and floating off.
+    Text* pop = Label(score, "Pop", "", 46, {470, 6}, {300, 70}, kGold);
+    auto* popAnim = pop->gameObject()->AddComponent<HudPop>();
+    popAnim->floatAway = true;
+    popAnim->fromScale = 1.6f;
+    pop->gameObject()->SetActive(false);
+    m->textScorePop = pop;
     GameObject* sliderGo = Centered(score, "Progress", {0, -60}, {640, 26});
     Paint(sliderGo, Color(1, 1, 1, 0.2f), false);
     auto* slider = sliderGo->AddComponent<engine::Slider>();
@@ -186,16 +211,25 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     m->textCountDamage = Label(root, "CountDamage", "", 28, {0, 0}, {10, 10});
     m->textCountDamage->gameObject()->SetActive(false);
 
-    // Checkpoint notification.
-    GameObject* cp = Centered(root, "CheckPointNotification", {0, 250}, {760, 130});
+    // Checkpoint notification: a banner at the top of the screen, well above the car (the score panel of
+    // VizuRivoz levels, which have no checkpoints, would sit there).
+    GameObject* cp = Node(root, "CheckPointNotification", {0.5f, 1}, {0, -130}, {620, 100});
     Paint(cp, Color(0.1f, 0.55f, 0.95f, 0.85f), false);
-    Label(cp, "Text", "CHECKPOINT!", 72, {0, 0}, {740, 120});
+    Label(cp, "Text", "CHECKPOINT!", 60, {0, 0}, {600, 92});
     m->checkPointCanvasGroup = Group(cp);
     cp->SetActive(false);
     ui.checkPointNotification = cp;
 
-    // Fatality marker (typed in when a pedestrian is hit).
-    Text* fatality = Label(root, "Fatality", "", 96, {0, 30}, {900, 130}, kRed);
+    // Fatality marker (typed in when a pedestrian is hit): it stays up until the win screen, so it sits in the
+    // top-right corner, out of the way of the car, and stamps itself in.
+    Text* fatality = Label(root, "Fatality", "", 72, {0, 0}, {520, 100}, kRed);
+    {
+        RectTransform* rt = Rt(fatality->gameObject());
+        rt->set_anchorMin({1, 1});
+        rt->set_anchorMax({1, 1});
+        rt->set_anchoredPosition({-300, -260});  // below the score panel and its "+10,400" pops
+    }
+    fatality->gameObject()->AddComponent<HudPop>()->fromScale = 2.2f;
     fatality->gameObject()->SetActive(false);
     m->textFatality = fatality;
     ui.fatalityMarker = fatality->gameObject();
@@ -225,7 +259,7 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     ui.gameWarningExplosion = edge;
 
     // Repair: button (attention pulse, image, icon image as child 0, badge), hint.
-    GameObject* repairGroup = Node(root, "Repair", {1, 0.5f}, {-130, 120}, {200, 200});
+    GameObject* repairGroup = Node(controls, "Repair", {1, 0.5f}, {-130, 120}, {200, 200});
     // Its two images are drawn in their sprites and tinted white at rest (the lose, win and repair flows put
     // that tint back), so a tint can flash them without losing their look.
     Button* repair = MakeButton(repairGroup, "ButtonRepair", "", {0, 0}, {160, 160}, Color::white());
@@ -245,6 +279,8 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     hint->SetActive(false);
     Bind(repair, m, &UIManager::OnClickRepairCar);
     m->buttonRepair = repair->gameObject();
+    m->repairButtonFace = repair;
+    controls->SetActive(false);
     m->notiRepair = badge;
     m->tutRepair = hint;
     m->goRepair = repairGroup;
@@ -263,6 +299,7 @@ void BuildIntro(GameSceneUI& ui, GameObject* root) {
         MakeButton(intro, "SkipButton", "SKIP >>", {-190, 190}, {300, 110}, Color(0, 0, 0, 0.6f), 44, {1, 0});
     Bind(ui.skipIntroButton, ui.uiManager, &UIManager::OnSkipIntro);
     ui.uiManager->popupIntro = intro;
+    intro->AddComponent<HideWhileShown>()->target = ui.hudControls;
     intro->SetActive(false);
     ui.popupIntro = intro;
 }
@@ -307,19 +344,20 @@ void BuildLose(GameSceneUI& ui, GameObject* root) {
 
 void BuildWin(GameSceneUI& ui, GameObject* root) {
     GameObject* go = Fill(root, "PopupWin");
-    Image* bg = Paint(go, Color(0.02f, 0.04f, 0.1f, 0.8f));
+    Image* bg = Paint(go, Color(0.02f, 0.04f, 0.1f, 0.7f));
     auto* win = go->AddComponent<TrackCompleteUIController>();
     win->background = bg;
     win->rewardCash = 0;  // base cash; the level adds its own share
 
-    GameObject* image = Centered(go, "TitleImage", {0, 350}, {980, 170});
+    // Laid out below the HUD's score panel (top 210 units), which stays readable over the dimmed run.
+    GameObject* image = Centered(go, "TitleImage", {0, 250}, {900, 150});
     Paint(image, kGold, false);
-    Label(image, "Text", "LEVEL COMPLETE!", 88, {0, 0}, {960, 150}, Color(0.25f, 0.12f, 0, 1));
+    Label(image, "Text", "LEVEL COMPLETE!", 80, {0, 0}, {880, 136}, Color(0.25f, 0.12f, 0, 1));
     win->imageRectTransform = Rt(image);
     win->imageCanvasGroup = Group(image);
     win->imageDuration = 0.45f;
 
-    GameObject* reward = Centered(go, "Reward", {0, 130}, {980, 200});
+    GameObject* reward = Centered(go, "Reward", {0, 65}, {980, 180});
     win->rewardRectTransform = Rt(reward);
     win->rewardCanvasGroup = Group(reward);
     win->rewardDuration = 0.4f;
@@ -334,7 +372,7 @@ void BuildWin(GameSceneUI& ui, GameObject* root) {
     win->cashReward = Rt(cash);
     win->diamondReward = Rt(diamond);
 
-    GameObject* bonus = Centered(go, "Bonus", {0, -20}, {700, 90});
+    GameObject* bonus = Centered(go, "Bonus", {0, -75}, {700, 90});
     Paint(bonus, Color(0, 0, 0, 0.4f), false);
     Label(bonus, "Label", "FATALITY BONUS", 30, {-170, 0}, {340, 60}, kRed);
     win->textCountBonus = Label(bonus, "Count", "x0", 48, {60, 0}, {140, 70}, Color(1, 1, 1, 1));
@@ -342,13 +380,13 @@ void BuildWin(GameSceneUI& ui, GameObject* root) {
     bonus->SetActive(false);
     win->goBonus = bonus;
 
-    GameObject* x3 = Centered(go, "X3", {0, -150}, {560, 130});
+    GameObject* x3 = Centered(go, "X3", {0, -200}, {560, 120});
     win->x3RectTransform = Rt(x3);
     win->x3CanvasGroup = Group(x3);
     win->x3Duration = 0.4f;
     win->x3HighlightDuration = 0.5f;
     win->x3HighlightCurve = engine::AnimationCurve({{0, 0}, {0.25f, 1}, {0.5f, 0}, {0.75f, -1}, {1, 0}});
-    Button* x3Button = MakeButton(x3, "ButtonX3", "", {0, 0}, {560, 130}, kGreen);
+    Button* x3Button = MakeButton(x3, "ButtonX3", "", {0, 0}, {560, 120}, kGreen);
     Label(x3Button->gameObject(), "Caption", "x3", 56, {-190, 0}, {140, 110}, kGold);
     win->textX3Reward = Label(x3Button->gameObject(), "Value", "0", 56, {60, 0}, {320, 110});
     Label(x3Button->gameObject(), "Ad", "AD", 22, {240, 40}, {60, 30}, kGold);
@@ -594,6 +632,8 @@ GameSceneUI BuildGameSceneUI() {
     key->pauseButton = ui.pauseButton;
     key->pausePopup = ui.popupPause->gameObject();
     key->continueButton = ui.pauseContinueButton;
+    key->resetButton = ui.resetButton;
+    ui.hudCanvas->gameObject()->AddComponent<KeyLights>();
     return ui;
 }
 

@@ -7,7 +7,7 @@
 // score group starts hidden (the session manager shows it in VizuRivoz levels), the repair group shown.
 //
 // Keys: Escape, the phone's back key and a gamepad's Start tap the HUD's pause button, or the pause popup's
-// continue button while it is open (PauseKey, on the HUD canvas).
+// continue button while it is open; R and a gamepad's Y tap the HUD's reset button (PauseKey, on the HUD canvas).
 //
 // Canvases (sorting order): the car's dashboard draws at 10; the HUD at 20, above it; the popups at 30, so a
 // popup covers and blocks the driving controls; the fade transition at 50, over everything.
@@ -35,7 +35,9 @@ struct GameSceneUI {
     UIManager* uiManager = nullptr;
 
     // HUD
+    engine::GameObject* hudControls = nullptr;  // pause, reset and repair (hidden during the intro)
     engine::Button* pauseButton = nullptr;
+    engine::Button* resetButton = nullptr;
     engine::Button* repairButton = nullptr;
     engine::GameObject* checkPointNotification = nullptr;
     engine::GameObject* fatalityMarker = nullptr;

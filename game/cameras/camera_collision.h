@@ -2,22 +2,25 @@
 //
 // It sits on the chase rig's pivot, next to a trigger collider (the pivot's "volume") and a kinematic Rigidbody.
 // The body is needed because a trigger without one only sees moving bodies, and what the camera must see is the
-// static track. While something overlaps the volume, the chase camera calls ExecuteOverlap every frame: a ray
-// from the car towards the pivot, tested against the collider that entered last, puts the pivot just in front
-// of the hit (`offset` along the ray), or back at its nominal place when the ray is clear. When the last overlap
-// ends, one more placement runs, which finds the way clear and restores the pivot.
+// static track. The volume counts what touches the pivot (`isOverlap`, `overlapCollider`); the chase camera
+// calls ExecuteOverlap every frame: a ray from the car towards the pivot's nominal place, tested against every
+// collider of the world, puts the pivot just in front of the nearest hit (`offset` along the ray), or back at
+// its nominal place when the way is clear. So no wall ever stands between the camera and the car, also in a loop
+// or a tube where the camera would be behind a wall its volume never touched.
 //
 // Make the volume larger than `offset`: a pulled-in pivot must still touch the wall it was pulled in front of,
 // otherwise its overlap would end at once and the camera would stay pulled in after the car drove on.
 //
 // The colliders of `ignoredBody` (the car the camera follows; the chase camera sets it) never count: the car
-// itself is never "in the way" of its own camera.
+// itself is never "in the way" of its own camera. Nor do colliders of moving (non-kinematic) bodies: loose
+// wheels, fragments and knocked-down obstacles are debris, not walls.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 
 namespace game {
@@ -43,6 +46,7 @@ public:
 
 private:
     bool Ignored(const engine::Collider* other) const;
+    bool NearestWall(const engine::Vector3& from, const engine::Vector3& dir, engine::RaycastHit& hit) const;
 };
 
 }  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
 #include "engine/math/mathf.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
 #include "engine/time/time.h"
 #include "game/cameras/touch_utility.h"
 #include "game/profile/user_data.h"
@@ -29,7 +31,35 @@ float EaseAngleToZero(float a, float c) {
     return a + delta * Mathf::Clamp01(c);
 }
 
+// Turns the unit vector `from` towards the unit vector `to` by the fraction t of the angle between them. Opposite
+// vectors turn about `fallbackAxis`.
+Vector3 TurnTowards(const Vector3& from, const Vector3& to, float t, const Vector3& fallbackAxis) {
+    const float angle = Vector3::Angle(from, to);
+    if (angle < 1e-3f) return to;
+    Vector3 axis = Vector3::Cross(from, to);
+    if (axis.magnitude() < 1e-4f) axis = fallbackAxis.magnitude() > 1e-4f ? fallbackAxis : Vector3::right();
+    return NormalizedOrZero(Quaternion::AngleAxis(angle * Mathf::Clamp01(t), axis.normalized()) * from);
+}
+
 }  // namespace
+
+Vector3 DriveCameraController::FollowUpTarget(engine::Rigidbody& body) const {
+    const Vector3 carUp = body.transform()->up();
+    const float tilt = Vector3::Angle(Vector3::up(), carUp);
+    const float w = Mathf::Clamp01((tilt - kFollowUpFromDegrees) / (kFollowUpFullDegrees - kFollowUpFromDegrees));
+    if (w <= 0) return Vector3::up();
+    // Only a car that drives on a tilted surface (loop, tube, half pipe, steep ramp) turns the camera's up; a car
+    // tumbling through the air is watched from upright.
+    bool onSurface = false;
+    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(body.transform()->position(), -carUp, 2.5f)) {
+        const engine::Rigidbody* hb = h.collider ? h.collider->attachedRigidbody() : nullptr;
+        if (hb == &body || (hb && !hb->isKinematic)) continue;
+        onSurface = true;
+        break;
+    }
+    if (!onSurface) return Vector3::up();
+    return TurnTowards(Vector3::up(), carUp, w, Vector3::Cross(currentForward, Vector3::up()));
+}
 
 Quaternion DriveCameraController::NominalPivotRotation() const {
     return Quaternion::LookRotation(Vector3{-side, -height, distance}, Vector3::up());
@@ -132,6 +162,8 @@ void DriveCameraController::SetMaxTargetLookPitch(float value) {
 
 void DriveCameraController::Blend(const Vector3& forward) {
     currentForward = forward;
+    followUp_ = Vector3::up();
+    frame_ = Quaternion::identity();
     engine::Transform* rig = transform();
     if (target) rig->set_position(TargetPosition());
     rig->set_localRotation(Quaternion::LookRotation(currentForward, Vector3::up()));
@@ -148,6 +180,8 @@ void DriveCameraController::Blend(float duration) {
     Vector3 fwd = pivot->forward();
     fwd.y = 0;
     currentForward = NormalizedOrZero(fwd);
+    followUp_ = Vector3::up();
+    frame_ = Quaternion::identity();
     addedLookPitch = 0;
     addedLookYaw = 0;
 
@@ -213,8 +247,20 @@ void DriveCameraController::LateUpdate() {
         }
     }
 
+    // The camera's up: world up on the road, turning with the car through loops, tubes and half pipes. The
+    // driving direction below is worked out in a frame whose up is this one (the same as world space on the
+    // road), so upside down in a loop the camera stays behind and "above" the car as it does on the road.
+    const Vector3 upGoal = FollowUpTarget(*body);
+    const Vector3 newUp = TurnTowards(followUp_, upGoal, 1.0f - std::exp(-kFollowUpRate * dt),
+                                      Vector3::Cross(currentForward, followUp_));
+    frame_ = (Quaternion::FromToRotation(followUp_, newUp) * frame_).normalized();
+    followUp_ = newUp;
+    const Quaternion toLocal = Quaternion::Inverse(frame_);
+    currentForward = NormalizedOrZero(toLocal * currentForward);
+    if (currentForward == Vector3::zero()) currentForward = Vector3::forward();
+
     // 2-8. Driving direction, wind and speed pitch.
-    const Vector3 v = body->velocity();
+    const Vector3 v = toLocal * body->velocity();
     const float speed = v.magnitude();
     if (speed <= 2.0f) {
         StopWind();
@@ -267,13 +313,16 @@ void DriveCameraController::LateUpdate() {
     const Vector3 pitchAxis = Vector3::Cross(currentForward, Vector3::up());
     Vector3 view = Quaternion::AngleAxis(speedLookPitch - addedLookPitch, pitchAxis) * currentForward;
     view = Quaternion::AngleAxis(addedLookYaw, Vector3::up()) * view;
+    currentForward = NormalizedOrZero(frame_ * currentForward);
     engine::Transform* rig = transform();
     const Vector3 carPos = body->transform()->position();
     rig->set_position(carPos);
-    rig->set_localRotation(Quaternion::LookRotation(view, Vector3::up()));
+    rig->set_localRotation(Quaternion::LookRotation(frame_ * view, followUp_));
 
-    if (CameraCollision* cc = cameraCollision.get(); collisionEnabled && cc && (cc->isOverlap > 0 || cc->triggerExit))
-        cc->ExecuteOverlap(carPos);
+    // The pull-in runs every frame: a wall can come between camera and car without touching the camera.
+    // The ray starts from the car's centre of mass, not its origin (which sits at the road surface, where the
+    // ray would hit the road the car stands on).
+    if (CameraCollision* cc = cameraCollision.get(); collisionEnabled && cc) cc->ExecuteOverlap(body->worldCenterOfMass());
 
     if (applyGroundedNormal) {
         const Vector3 p{side, groundedNormal.y * height, -distance};

@@ -15,7 +15,9 @@
 //     downwards; a downward look pitch grows with speed and with the slope; below 2 m/s nothing blends;
 //   * above 12 m/s a wind particle effect streams in front of the car (the wind object must sit at the scene
 //     root: it is placed with world values);
-//   * the collision pull-in runs while the pivot's volume overlaps level geometry.
+//   * the collision pull-in keeps the camera on the car's side of any wall (every frame);
+//   * through loops, tubes and half pipes the camera's up turns with the car's, so upside down it stays behind
+//     the car instead of swinging round to the outside of the loop; on the road and in the air it is world up.
 //
 // The spawn of the player car sets `target` (SetTarget). The creation step places the rig behind the car, so the
 // car should be spawned first; when it is not, the first SetTarget places the rig instead. The level intro
@@ -109,7 +111,16 @@ private:
     void SetPivotPose(const engine::Vector3& p, const engine::Quaternion& r);
     engine::Vector3 TargetPosition() const;
 
+    // The camera's up follows a car that is tilted more than kFollowUpFromDegrees on a surface, fully from
+    // kFollowUpFullDegrees, easing at kFollowUpRate per second.
+    static constexpr float kFollowUpFromDegrees = 25;
+    static constexpr float kFollowUpFullDegrees = 55;
+    static constexpr float kFollowUpRate = 8;
+    engine::Vector3 FollowUpTarget(engine::Rigidbody& body) const;
+
     bool placed_ = false;  // the rig has been put on a car once
+    engine::Vector3 followUp_ = engine::Vector3::up();       // the camera's current up
+    engine::Quaternion frame_ = engine::Quaternion::identity();  // world from the camera's driving frame
 };
 
 }  // namespace game

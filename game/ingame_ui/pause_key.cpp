@@ -11,6 +11,12 @@ bool PauseKey::KeyPressed() {
     return Input::GetKeyDown(Key::Escape) || Input::GetKeyDown(Key::Back) || Input::GetKeyDown(Key::GamepadStart);
 }
 
+bool PauseKey::ResetKeyPressed() {
+    using engine::Input;
+    using engine::Key;
+    return Input::GetKeyDown(Key::R) || Input::GetKeyDown(Key::GamepadY);
+}
+
 bool PauseKey::Tap(engine::Button* button) {
     if (!button || !button->isActiveAndEnabled() || !button->IsInteractable()) return false;
     // Without an event system no finger reaches any button, and neither does the key.
@@ -27,6 +33,7 @@ bool PauseKey::Tap(engine::Button* button) {
 }
 
 void PauseKey::Update() {
+    if (ResetKeyPressed()) Tap(resetButton.get());
     if (!KeyPressed()) return;
     const bool open = pausePopup && pausePopup->activeInHierarchy();
     Tap(open ? continueButton.get() : pauseButton.get());

@@ -10,6 +10,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/track_complete_ui_controller.h"
+#include "game/ingame_ui/hud_pop.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/profile/user_data.h"
 #include "game/profile/utility.h"
@@ -49,6 +50,8 @@ void UIManager::Awake() { Instance = this; }
 
 void UIManager::Start() {
     Instance = this;
+    // The driving buttons come in now; the intro's overlay, shown right after, hides them again for its flight.
+    if (hudControls) hudControls->SetActive(true);
     if (buttonNextCheckpoint) {
         LoadingManager* loading = LoadingManager::Instance();
         // The level's checkpoint controller (searched, never created here).
@@ -65,11 +68,38 @@ void UIManager::Start() {
     LoadingManager::Instance()->isUseNextCheckpoint = false;
 }
 
+void UIManager::Update() {
+    if (engine::Button* repair = repairButtonFace.get()) {
+        const bool damaged = PlayerCarDamaged();
+        if (repair->interactable != damaged) repair->interactable = damaged;
+    }
+}
+
+bool UIManager::PlayerCarDamaged() {
+    auto* vs = engine::VehicleSystem::Find();
+    engine::CarController* car = vs ? vs->activePlayerCar() : nullptr;
+    // Without a player car there is nothing to judge by: the repair stays on offer.
+    return !car || car->countDamage > 0 || !car->IsWhole();
+}
+
+void UIManager::OnClickResetCar() {
+    if (GameManager* gm = GameManager::Instance.get()) gm->ResetCar();
+}
+
 void UIManager::UpdateTextScore() {
     if (GameManager::Instance && GameManager::Instance->isShowWin) return;
     if (IsLoseShowing()) return;
     if (textScore)
         engine::DOText(textScore.get(), FormatGrouped(scoreDamage), 0.5f, true, engine::ScrambleMode::Numerals);
+    // Each scoring hit shows what it added as it lands, while the total above counts up to it.
+    if (engine::Text* pop = textScorePop.get(); pop && scoreDamage > shownScore_) {
+        pop->text = "+" + FormatGrouped(scoreDamage - shownScore_);
+        if (!pop->gameObject()->activeSelf())
+            pop->gameObject()->SetActive(true);
+        else if (auto* hp = pop->GetComponent<HudPop>())
+            hp->Play();
+    }
+    shownScore_ = scoreDamage;
     if (engine::Slider* slider = sliderScoreVizuRivoz.get()) {
         // Division by a zero requirement gives infinity (or NaN for 0 / 0): the bar is then full (or empty),
         // as the slider's own clamping would show it.
@@ -131,6 +161,8 @@ void UIManager::ShowCheckPointNotification() {
 }
 
 void UIManager::OnClickRepairCar() {
+    // Nothing to repair: no ad for an undamaged car.
+    if (!PlayerCarDamaged()) return;
     engine::Ref<UIManager> self = this;
     AdManager::Instance()->ShowRewardedAd(
         [self] {

@@ -11,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/button.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/text.h"
@@ -53,9 +54,18 @@ public:
     engine::Ref<engine::Text> textFatality;
     engine::Ref<engine::GameObject> buttonNextCheckpoint;  // child 0: free-skip marker, child 1: rewarded-ad marker
 
+    // Presentation of the HUD (not designer references of the flows above):
+    // the driving buttons (pause, reset, repair), hidden while the intro overlay shows (HideWhileShown)
+    engine::Ref<engine::GameObject> hudControls;
+    // "+10,400" next to the score, popped by every scoring hit (it carries a floating HudPop)
+    engine::Ref<engine::Text> textScorePop;
+    // the repair button's face; it reads as "nothing to repair" (dimmed, no ad) while the car is whole
+    engine::Ref<engine::Button> repairButtonFace;
+
     int ExecutionOrder() const override { return -400; }
     void Awake() override;  // Instance = this (the level objects look it up before its start)
     void Start() override;  // the next-checkpoint button
+    void Update() override;  // HUD presentation: the repair offered only for a damaged car
 
     void UpdateTextScore();
     void ShowPopupLose(const std::string& loseTitle);
@@ -73,6 +83,14 @@ public:
     void OnBackHome();
     void OnSkipLevel();
     void OnSkipIntro();
+    // The HUD's reset button (and its keys): the car back on the track (GameManager::ResetCar).
+    void OnClickResetCar();
+
+    // The player car carries damage a repair would mend (dents, lost wheels or counted hits); true without a car.
+    static bool PlayerCarDamaged();
+
+private:
+    int shownScore_ = 0;  // the score the last pop counted up to
 };
 
 }  // namespace game

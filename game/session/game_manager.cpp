@@ -14,6 +14,7 @@
 #include "engine/time/time.h"
 #include "game/ads/ad_manager.h"
 #include "game/cameras/drive_camera_controller.h"
+#include "game/cameras/level_intro.h"
 #include "game/frontend/loading_manager.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
@@ -22,9 +23,11 @@
 #include "game/session/hazards.h"
 #include "game/session/session_events.h"
 #include "game/session/track_controller.h"
+#include "game/session/track_path.h"
 #include "game/session/car_volumes.h"
 #include "vehicle/car_audio.h"
 #include "vehicle/car_controller.h"
+#include "vehicle/car_dashboard.h"
 #include "vehicle/vehicle_system.h"
 
 namespace game {
@@ -62,6 +65,15 @@ void GameManager::Awake() {
     LoadMap();
     selectedVehicleIndex = profile.currentCarSelected;
     Spawn();
+    // The level's intro hands the controls to the player when it ends; until its start step runs, the first frame
+    // would otherwise draw every control scheme's widgets at once (a joystick over the steering buttons).
+    if (engine::FindObjectOfType<LevelIntro>())
+        if (engine::VehicleSystem* vs = engine::VehicleSystem::Find())
+            if (engine::CarDashboard* dash = vs->playerDashboard()) {
+                dash->SetDrivingButtonsVisible(false);
+                dash->SetTopButtonsVisible(false);
+                dash->SetGaugesVisible(false);
+            }
     if (profile.currentModeSelected == GameMode::VizuRivoz) {
         if (engine::CarController* car = playerCar()) {
             car->SetDeformation(engine::DeformationMode::Fast, 50);
@@ -115,16 +127,9 @@ void GameManager::LoadMap() {
 void GameManager::Spawn() {
     engine::VehicleSystem& vehicles = engine::VehicleSystem::Get();
     if (engine::CarController* old = vehicles.activePlayerCar()) engine::Destroy(old->gameObject());
-    engine::Vector3 at = posSpawn ? posSpawn->position() : engine::Vector3{};
     LoadingManager* loading = LoadingManager::Instance();
-    if (loading && loading->isIngame && loading->checkpointIndex >= 0) {
-        TrackController* tc = TrackController::Instance();
-        const int i = loading->checkpointIndex;
-        if (tc && i < static_cast<int>(tc->listCheckpoints.size()) && tc->listCheckpoints[static_cast<size_t>(i)])
-            at = tc->listCheckpoints[static_cast<size_t>(i)]->transform()->position();
-        else
-            engine::Log::Error("GameManager: checkpoint {} is not in the level's checkpoint list", i);
-    }
+    const engine::Vector3 at = loading && loading->isIngame ? RespawnPoint()
+                                                            : (posSpawn ? posSpawn->position() : engine::Vector3{});
     engine::CarController* car =
         vehicles.Spawn(selectedVehicleIndex, at, engine::Quaternion::Euler(0, 90, 0), true, true, true);
     if (!car) {
@@ -133,6 +138,75 @@ void GameManager::Spawn() {
     }
     SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->params.name, at.x, at.y, at.z));
     if (driveCamera) driveCamera->SetTarget(car->body());
+}
+
+engine::Vector3 GameManager::RespawnPoint() const {
+    const engine::Vector3 spawn = posSpawn ? posSpawn->position() : engine::Vector3{};
+    LoadingManager* loading = LoadingManager::Instance();
+    if (!loading || loading->checkpointIndex < 0) return spawn;
+    TrackController* tc = TrackController::Instance();
+    const int i = loading->checkpointIndex;
+    if (tc && i < static_cast<int>(tc->listCheckpoints.size()) && tc->listCheckpoints[static_cast<size_t>(i)])
+        return tc->listCheckpoints[static_cast<size_t>(i)]->transform()->position();
+    engine::Log::Error("GameManager: checkpoint {} is not in the level's checkpoint list", i);
+    return spawn;
+}
+
+bool GameManager::ResetCar() {
+    engine::CarController* car = playerCar();
+    UIManager* ui = UIManager::Instance.get();
+    if (!car || isGameEnd || isShowWin || !car->canControl() || (ui && ui->IsLoseShowing())) return false;
+    engine::Rigidbody* body = car->body();
+    const engine::Vector3 at = RespawnPoint();
+    // Spawned cars face +X, and every checkpoint sits on a stretch that runs along +X.
+    const engine::Quaternion facing = engine::Quaternion::Euler(0, 90, 0);
+    car->transform()->SetPositionAndRotation(at, facing);
+    if (body) {
+        body->set_velocity({});
+        body->set_angularVelocity({});
+    }
+    car->resetTime = 0;
+    stallTime = 0;
+    stallBest = -1;
+    stallHint = -1;
+    if (driveCamera) {
+        driveCamera->ResetState();
+        driveCamera->Blend(car->transform()->forward());
+    }
+    SessionEvents::Emit("reset", fmt::format("({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z));
+    return true;
+}
+
+void GameManager::Update() {
+    engine::CarController* car = playerCar();
+    const auto clear = [this] {
+        stallTime = 0;
+        stallBest = -1;
+    };
+    if (!car || isGameEnd || isShowWin || !car->canControl()) return clear();
+    const engine::Vector3 pos = car->transform()->position();
+    if (car->isVizuRivozMode && pos.y < car->posStartY) return clear();
+    const engine::CarInputs& in = car->inputs();
+    if (in.throttle <= 0.1f) {
+        if (in.brake <= 0.1f) clear();
+        return;
+    }
+    if (!drivingLine) drivingLine = engine::FindObjectOfType<TrackPath>();
+    TrackPath* line = drivingLine.get();
+    if (!line || line->points.empty()) return;
+    const size_t at = line->Nearest(pos, stallHint);
+    stallHint = static_cast<int>(at);
+    const float gained = line->DistanceAt(at);
+    if (stallBest < 0 || gained > stallBest + kStallGain) {
+        stallBest = gained;
+        stallTime = 0;
+        return;
+    }
+    stallTime += engine::Time::deltaTime();
+    if (stallTime > kStallSeconds) {
+        SessionEvents::Emit("stall");
+        ResetCar();
+    }
 }
 
 void GameManager::DestroyCar() {

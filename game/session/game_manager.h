@@ -28,6 +28,7 @@ class PhysicMaterial;
 namespace game {
 
 class DriveCameraController;
+class TrackPath;
 
 class GameManager : public engine::Component {
     STL_COMPONENT(GameManager)
@@ -58,6 +59,9 @@ public:
     int selectedBehaviorIndex = 0;
 
     // The level object created by LoadMap (run-time).
+    engine::Ref<TrackPath> drivingLine;  // the level's (found when first needed)
+    float stallBest = -1;                // furthest ground gained along it since the count began (metres)
+    int stallHint = -1;                  // where on the line the car was last
     engine::Ref<engine::GameObject> currentLevel;
 
     int ExecutionOrder() const override { return -500; }
@@ -69,6 +73,21 @@ public:
     void DestroyCar();
     void DelayDoFunction(float delay, std::function<void()> action);
     void RestartScene();
+    // The player's way out of a stall: the car, stopped and upright, back on the track at the last checkpoint
+    // reached (the spawn before the first), facing down the track, with the chase camera behind it. Damage stays.
+    // False (nothing done) before the car can be driven (intro) and after the run has ended.
+    bool ResetCar();
+    // Where ResetCar and a restart inside the run put the car.
+    engine::Vector3 RespawnPoint() const;
+
+    // A stall ends by itself: a car whose driver holds the gas while it gains no more than kStallGain metres of
+    // ground along the level's driving line for kStallSeconds of game time is reset as by ResetCar (a car rocking
+    // at the foot of a loop it is too slow for, wedged against a wall). Reversing pauses the count; letting go
+    // of the controls clears it. A VizuRivoz car below its stuck line is left to the stuck loss.
+    static constexpr float kStallGain = 3;
+    static constexpr float kStallSeconds = 20;
+    float stallTime = 0;
+    void Update() override;
     void LoadGraphicQuality();
     void SetQuality(int index);
     void SelectVehicle(int index) { selectedVehicleIndex = index; }

@@ -106,12 +106,33 @@ void SimAdOverlay::Build() {
     root_ = root;
 
     // The banner first: a full-screen ad is drawn over it, as on a phone.
+    // It reads as the game's own "house ad", the way a real banner shows a product: a coloured strip with a
+    // title, a line of pitch, a call-to-action pill and the small "AD" tag every banner carries. It keeps to the
+    // bottom-centre strip the driving controls leave free.
     GameObject* banner = Child(root, "Banner ad");
     Pin(Rect(banner), {0.5f, 0}, {960, 110}, {0, 0});
     auto* strip = banner->AddComponent<Image>();
-    strip->color = Color(0.85f, 0.85f, 0.85f, 1.0f);
-    Text* bt = Label(banner, "Text", "AD  banner", 48, {0, 0}, {960, 110});
-    bt->color = Color(0.15f, 0.15f, 0.15f, 1.0f);
+    strip->color = Color(0.11f, 0.2f, 0.42f, 1.0f);
+    GameObject* accent = Child(banner, "Accent");
+    Pin(Rect(accent), {0, 0.5f}, {14, 110}, {0, 0});
+    accent->AddComponent<Image>()->color = Color(1.0f, 0.78f, 0.18f, 1.0f);
+    Text* title = Label(banner, "Title", "STUNTLINE GARAGE", 40, {-130, 18}, {600, 52});
+    title->color = Color(1.0f, 0.8f, 0.2f, 1.0f);
+    title->alignment = TextAnchor::MiddleLeft;
+    Rect(title->gameObject())->set_anchoredPosition({-150, 20});
+    Text* pitch = Label(banner, "Pitch", "17 cars to unlock - paint them your way", 26, {-150, -24}, {600, 40});
+    pitch->alignment = TextAnchor::MiddleLeft;
+    GameObject* cta = Child(banner, "Call to action");
+    Pin(Rect(cta), {1, 0.5f}, {200, 64}, {-40, 0});
+    cta->AddComponent<Image>()->color = Color(0.2f, 0.74f, 0.38f, 1.0f);
+    Label(cta, "Text", "PLAY", 34, {0, 0}, {200, 64});
+    GameObject* tag = Child(banner, "Ad tag");
+    Pin(Rect(tag), {1, 1}, {46, 26}, {0, 0});
+    tag->AddComponent<Image>()->color = Color(1.0f, 0.8f, 0.2f, 1.0f);
+    Text* tagText = Label(tag, "Text", "AD", 18, {0, 0}, {46, 26});
+    tagText->color = Color(0.1f, 0.1f, 0.1f, 1.0f);
+    for (Graphic* g : banner->GetComponentsInChildren<Graphic>()) g->raycastTarget = false;
+    strip->raycastTarget = true;  // the strip itself is the ad's tap area
     banner->SetActive(false);
     banner_ = banner;
 

@@ -252,6 +252,8 @@ TEST_F(HomeFlow, HomeFromThePauseAndTheLosePopupsOpensTheHomeScreen) {
         Step(1.0);
         const game::GameSceneUI& ui = game::LastGameSceneBuild().ui;
         if (std::string(way) == "pause") {
+            // The pause button shows once the level's intro has handed the car to the player.
+            ASSERT_TRUE(RunUntil([&ui] { return Shown(ui.pauseButton->gameObject()); }, 20));
             Tap(ui.pauseButton);
             ASSERT_TRUE(Shown(ui.popupPause->gameObject()));
             Tap(ui.pauseHomeButton);

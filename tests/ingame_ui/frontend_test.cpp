@@ -172,10 +172,10 @@ TEST_F(FrontendTest, WinScreenEntersInOrderAndTheTripleButtonWobbles) {
     EXPECT_NEAR(win()->sideRewardRectTransform->anchoredPosition().x, 180 - 150, 1e-3);
     EXPECT_FALSE(engine::EventSystem::current()->ClickWidget(ui_.winHomeButton->gameObject()));  // blocked
     Step(0.4);
-    EXPECT_NEAR(win()->background->color.a, 0.8f, 1e-3);
+    EXPECT_NEAR(win()->background->color.a, 0.7f, 1e-3);
     Step(1.4);  // 1.8 s: the triple-reward block is in place, the blocker gone, the wobble waits 0.5 s
     EXPECT_FALSE(win()->blocker->activeSelf());
-    EXPECT_NEAR(win()->x3RectTransform->anchoredPosition().y, -150, 1e-3);
+    EXPECT_NEAR(win()->x3RectTransform->anchoredPosition().y, -200, 1e-3);
     EXPECT_EQ(win()->homeCanvasGroup->alpha, 0);  // home starts at 3.5 s
     Step(0.7);
     const float z = win()->x3RectTransform->localRotation().eulerAngles().z;

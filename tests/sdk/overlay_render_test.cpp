@@ -55,9 +55,9 @@ TEST_F(OverlayRenderTest, FullscreenAdCoversTheGameAndTheToastSitsAtTheBottom) {
     Frames(1);
     render_tests::Picture banner = ReadScreen();
     Capture(banner, "sim_banner.png");
-    // The banner strip at the bottom centre, the game around it.
-    EXPECT_GT(Brightness(banner.At(banner.width / 2, 10)), 180)
-        << render_tests::Str(banner.At(banner.width / 2, 10));
+    // The banner strip (the game's navy house ad) at the bottom centre, the game around it.
+    EXPECT_TRUE(render_tests::Near(banner.At(banner.width / 2, 4), 28, 51, 107, 12))
+        << render_tests::Str(banner.At(banner.width / 2, 4));
     EXPECT_TRUE(render_tests::Near(banner.At(40, 10), 51, 178, 255, 12))
         << render_tests::Str(banner.At(40, 10));
 

@@ -186,10 +186,11 @@ TEST_F(SkipWithAds, FirstNextCheckpointSkipIsFreeTheSecondNeedsARewardedAd) {
     car()->body()->set_position(car()->transform()->position() + engine::Vector3(0, -14, 30));
     ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing(); }, 5.0));
     Step(1.5);
-    game::GameManager* before = gm();
+    // A reload is told by a new spawn (a new session manager may well reuse the old one's address).
+    int before = Count("spawn");
     Tap(build().ui.loseNextCheckpointButton);
     EXPECT_EQ(profile().firstSkipCheckpoint, 1);
-    ASSERT_TRUE(RunUntil([&] { return gm() && gm() != before; }, 1.0)) << "the free skip reloads at once";
+    ASSERT_TRUE(RunUntil([&] { return gm() && Count("spawn") > before; }, 1.0)) << "the free skip reloads at once";
     EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, 1);
     const auto cp1 = game::TrackController::Instance()->listCheckpoints[1]->transform()->position();
     EXPECT_NEAR(car()->transform()->position().x, cp1.x, 0.5);
@@ -208,11 +209,11 @@ TEST_F(SkipWithAds, FirstNextCheckpointSkipIsFreeTheSecondNeedsARewardedAd) {
     car()->body()->set_position(car()->transform()->position() + engine::Vector3(0, -14, 30));
     ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing(); }, 5.0));
     Step(1.5);
-    before = gm();
+    before = Count("spawn");
     Tap(build().ui.loseNextCheckpointButton);
-    EXPECT_FALSE(RunUntil([&] { return gm() != before; }, 2.0)) << "the paid skip waits for the ad";
+    EXPECT_FALSE(RunUntil([&] { return Count("spawn") > before; }, 2.0)) << "the paid skip waits for the ad";
     EXPECT_TRUE(game::AdManager::Instance()->isAdShowing);
-    ASSERT_TRUE(RunUntil([&] { return gm() && gm() != before; }, 15.0)) << "the reward skips";
+    ASSERT_TRUE(RunUntil([&] { return gm() && Count("spawn") > before; }, 15.0)) << "the reward skips";
     EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, 2);
 }
 

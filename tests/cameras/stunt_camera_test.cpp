@@ -1,0 +1,95 @@
+// The chase camera through the stunts of the shipped Track 1, on the real game scene driven by the autopilot:
+// in every frame through the loop and the half pipe the car must be on screen and nothing of the track may stand
+// between the camera and the car.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "content/levels/level_loader.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "game/cameras/drive_camera_controller.h"
+#include "session/session_fixture.h"
+
+namespace {
+
+using engine::Vector3;
+
+struct Box2 {
+    float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    void Add(const Vector3& p) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z);
+        maxZ = std::max(maxZ, p.z);
+    }
+    bool Contains(const Vector3& p, float margin) const {
+        return p.x >= minX - margin && p.x <= maxX + margin && p.z >= minZ - margin && p.z <= maxZ + margin;
+    }
+};
+
+class StuntCamera : public session_test::SessionFixture {};
+
+TEST_F(StuntCamera, KeepsTheCarInViewThroughTrackOnesLoopAndHalfPipe) {
+    // Where the stunts are: the loop and tube pieces of the level file.
+    auto def = game::LoadLevelFile(ContentDir() + "/levels/track_01.json");
+    ASSERT_TRUE(def.ok()) << def.error;
+    Box2 stunts;
+    int stuntPieces = 0;
+    for (const game::PieceDef& piece : def->pieces) {
+        if (piece.kind != game::PieceKind::Loop && piece.kind != game::PieceKind::Tube) continue;
+        ++stuntPieces;
+        for (const Vector3& p : piece.points) stunts.Add(p);
+    }
+    ASSERT_GE(stuntPieces, 2) << "Track 1 should have a loop and a half pipe";
+
+    LoadLevel(game::GameMode::Track, 0);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    game::DriveCameraController* chase = build().driveCamera;
+    ASSERT_NE(chase, nullptr);
+
+    int checked = 0, upsideDown = 0, leftStunts = 0;
+    std::string faults;
+    bool wasInside = false;
+    for (int frame = 0; frame < 60 * 60 && leftStunts == 0; ++frame) {
+        Frames(1);
+        engine::CarController* c = car();
+        ASSERT_NE(c, nullptr);
+        ASSERT_FALSE(ui()->IsLoseShowing()) << "lost at " << c->transform()->position().x;
+        if (!chase->isActiveAndEnabled()) continue;  // the intro flies the camera
+        engine::Rigidbody* body = c->GetComponent<engine::Rigidbody>();
+        const Vector3 centre = body->worldCenterOfMass();
+        const bool inside = stunts.Contains(centre, 3.0f);
+        if (wasInside && !inside) ++leftStunts;
+        wasInside = inside;
+        if (!inside) continue;
+        ++checked;
+        if (c->transform()->up().y < -0.5f) ++upsideDown;
+
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const Vector3 vp = cam->WorldToViewportPoint(centre);
+        const Vector3 eye = cam->transform()->position();
+        std::string fault;
+        if (vp.z <= cam->nearClipPlane || vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1)
+            fault = fmt::format("off screen (viewport {:.2f},{:.2f},{:.2f})", vp.x, vp.y, vp.z);
+        const Vector3 toCar = centre - eye;
+        for (const engine::RaycastHit& h : engine::Physics::RaycastAll(eye, toCar, toCar.magnitude())) {
+            if (h.collider && h.collider->attachedRigidbody() == body) continue;
+            fault += fmt::format(" hidden by '{}' {:.1f} m from the camera", h.collider->gameObject()->name(),
+                                 h.distance);
+            break;
+        }
+        if (!fault.empty() && faults.size() < 3000)
+            faults += fmt::format("t={:.2f} car ({:.1f},{:.1f},{:.1f}) up.y {:.2f}: {}\n", engine::Time::time(),
+                                  centre.x, centre.y, centre.z, c->transform()->up().y, fault);
+    }
+    EXPECT_GT(checked, 60) << "the car should spend over a second in the stunts";
+    EXPECT_GT(upsideDown, 3) << "the car should have gone round the loop";
+    EXPECT_EQ(leftStunts, 1) << "the car should have come out of the half pipe";
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
+}  // namespace
