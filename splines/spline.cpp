@@ -123,6 +123,16 @@ float Spline::length() const {
     return length_;
 }
 
+namespace {
+
+// The point `i` of a closed run of points, wrapping around both ends.
+const SplinePoint& Wrapped(const std::vector<SplinePoint>& pts, long i) {
+    const size_t n = pts.size();
+    return pts[static_cast<size_t>((i % long(n) + long(n)) % long(n))];
+}
+
+}  // namespace
+
 void Spline::Bake() const {
     if (baked_) return;
     baked_ = true;
@@ -132,19 +142,8 @@ void Spline::Bake() const {
     pointSegment_.assign(points_.size(), 0);
     length_ = 0.0f;
 
-    // Distinct points (and which of them each designer point maps to).
     std::vector<SplinePoint> pts;
-    for (size_t i = 0; i < points_.size(); ++i) {
-        const SplinePoint& p = points_[i];
-        if (!Finite(p.position) || !std::isfinite(p.roll)) return;
-        if (pts.empty() || Vector3::Distance(pts.back().position, p.position) > kDuplicateDistance) pts.push_back(p);
-        pointSegment_[i] = static_cast<int>(pts.size()) - 1;
-    }
-    if (closed_ && pts.size() > 1 && Vector3::Distance(pts.back().position, pts.front().position) <= kDuplicateDistance) {
-        pts.pop_back();
-        for (int& s : pointSegment_)
-            if (s == static_cast<int>(pts.size())) s = 0;
-    }
+    if (!BakeDistinctPoints(pts)) return;
     const size_t n = pts.size();
     if (n < 2 || (closed_ && n < 3)) return;
     const size_t segCount = closed_ ? n : n - 1;
@@ -154,7 +153,39 @@ void Spline::Bake() const {
             if (s == static_cast<int>(n) - 1) s = static_cast<int>(segCount);
     }
 
-    auto at = [&](long i) -> const SplinePoint& { return pts[static_cast<size_t>((i % long(n) + long(n)) % long(n))]; };
+    BakeSegments(pts, segCount);
+    BakeArcLengths(pts, segCount);
+    length_ = samples_.back().distance;
+    if (length_ <= 1e-5f) {
+        samples_.clear();
+        segments_.clear();
+        length_ = 0.0f;
+        return;
+    }
+    valid_ = true;
+    BakeFrames();
+}
+
+// Distinct points (and which of them each designer point maps to); false when a point is not finite.
+bool Spline::BakeDistinctPoints(std::vector<SplinePoint>& pts) const {
+    for (size_t i = 0; i < points_.size(); ++i) {
+        const SplinePoint& p = points_[i];
+        if (!Finite(p.position) || !std::isfinite(p.roll)) return false;
+        if (pts.empty() || Vector3::Distance(pts.back().position, p.position) > kDuplicateDistance) pts.push_back(p);
+        pointSegment_[i] = static_cast<int>(pts.size()) - 1;
+    }
+    if (closed_ && pts.size() > 1 && Vector3::Distance(pts.back().position, pts.front().position) <= kDuplicateDistance) {
+        pts.pop_back();
+        for (int& s : pointSegment_)
+            if (s == static_cast<int>(pts.size())) s = 0;
+    }
+    return true;
+}
+
+// One cubic per segment, through centripetal Catmull-Rom tangents.
+void Spline::BakeSegments(const std::vector<SplinePoint>& pts, size_t segCount) const {
+    const size_t n = pts.size();
+    auto at = [&](long i) -> const SplinePoint& { return Wrapped(pts, i); };
     segments_.reserve(segCount);
     for (size_t i = 0; i < segCount; ++i) {
         const long li = static_cast<long>(i);
@@ -188,8 +219,11 @@ void Spline::Bake() const {
         s.m1 = (r3 - r1) * 0.5f;
         segments_.push_back(s);
     }
+}
 
-    // Arc-length table.
+// Arc-length table.
+void Spline::BakeArcLengths(const std::vector<SplinePoint>& pts, size_t segCount) const {
+    auto at = [&](long i) -> const SplinePoint& { return Wrapped(pts, i); };
     for (size_t i = 0; i < segCount; ++i) {
         float chord = Vector3::Distance(at(static_cast<long>(i)).position, at(static_cast<long>(i) + 1).position);
         int steps = std::clamp(static_cast<int>(std::ceil(chord / kSampleSpacing)), kMinSamplesPerSegment,
@@ -204,15 +238,9 @@ void Spline::Bake() const {
             samples_.push_back(smp);
         }
     }
-    length_ = samples_.back().distance;
-    if (length_ <= 1e-5f) {
-        samples_.clear();
-        segments_.clear();
-        length_ = 0.0f;
-        return;
-    }
-    valid_ = true;
+}
 
+void Spline::BakeFrames() const {
     // Frames: carried along by double reflection (a rotation-minimising frame); see LevelTrackFrames for the
     // Track mode's levelling on top of it.
     auto tangentAt = [&](size_t k) {

@@ -113,6 +113,10 @@ private:
 
     void Touch();
     void Bake() const;
+    bool BakeDistinctPoints(std::vector<SplinePoint>& pts) const;
+    void BakeSegments(const std::vector<SplinePoint>& pts, size_t segCount) const;
+    void BakeArcLengths(const std::vector<SplinePoint>& pts, size_t segCount) const;
+    void BakeFrames() const;
     void LevelTrackFrames(const std::vector<Vector3>& tangents) const;
     Vector3 CurvePosition(float u) const;
     Vector3 CurveDerivative(float u) const;

@@ -24,24 +24,32 @@ namespace {
 const char* const kWheelObjectNames[kWheelCount] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 // Brake disc radius as a share of the rim's.
 constexpr float kDiscRadiusShare = 0.78f;
-}
 
-CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Quaternion& rotation, bool asTemplate) {
-    ConstructionBatch batch;
+// What every part of one car being built shares.
+struct CarBuild {
+    const CarTemplate& t;
+    bool asTemplate;
+    int layer;
+
+    GameObject* Make(const std::string& name) const {
+        return asTemplate ? GameObject::CreateTemplate(name) : GameObject::Create(name);
+    }
+};
+
+struct WheelMaterials {
+    std::shared_ptr<Material> tyre, rim, disc;
+};
+
+int CarLayer(const CarTemplate& t) {
     int layer = LayerMask::NameToLayer(t.layer);
     if (layer < 0) {
         Log::Error("{}: layer \"{}\" is not defined; the car uses layer Default", t.sourcePath, t.layer);
         layer = 0;
     }
-    auto make = [&](const std::string& name) {
-        return asTemplate ? GameObject::CreateTemplate(name) : GameObject::Create(name);
-    };
+    return layer;
+}
 
-    GameObject* root = make(t.name);
-    root->set_tag(t.body.tag);
-    root->set_layer(layer);
-    root->transform()->SetPositionAndRotation(position, rotation);
-
+Rigidbody* AddCarBody(GameObject* root, const CarTemplate& t) {
     auto* rb = root->AddComponent<Rigidbody>();
     rb->mass = t.mass;
     rb->drag = 0.01f;
@@ -52,45 +60,58 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     auto* bodyBox = root->AddComponent<BoxCollider>();
     bodyBox->center = t.body.center;
     bodyBox->size = t.body.size;
+    return rb;
+}
 
-    // The body material carries the two colours the garage repaints ("_MainColor" body, "_DecalColor" decal) as
-    // well as the base colour, so a per-renderer override of either shows on the car.
+// The body material carries the two colours the garage repaints ("_MainColor" body, "_DecalColor" decal) as
+// well as the base colour, so a per-renderer override of either shows on the car.
+std::shared_ptr<Material> MakeBodyMaterial(const CarTemplate& t) {
     const Color bodyColor = t.look.paint;
     auto bodyMaterial = std::make_shared<Material>();
     bodyMaterial->name = t.name + " Body";
     bodyMaterial->set_color(bodyColor);
     bodyMaterial->SetColor("_MainColor", bodyColor);
     bodyMaterial->SetColor("_DecalColor", Color(1, 1, 1, 1));
-    auto tyreMaterial = std::make_shared<Material>();
-    tyreMaterial->name = "Tyre";
-    tyreMaterial->set_color(Color(0.12f, 0.12f, 0.13f, 1.0f));
-    auto rimMaterial = std::make_shared<Material>();
-    rimMaterial->name = "Rim";
-    rimMaterial->set_color(t.look.rim);
-    rimMaterial->SetFloat("_Shininess", 0.8f);
-    auto discMaterial = std::make_shared<Material>();
-    discMaterial->name = "Brake Disc";
-    discMaterial->set_color(Color(0.35f, 0.34f, 0.33f, 1.0f));
+    return bodyMaterial;
+}
 
-    // The body's other slots: glass, dark trim, head and tail lights (car_mesh.h).
-    const auto detailMaterials = [&t] {
-        auto material = [](const char* name, Color c, Color glow, float shininess) {
-            auto mat = std::make_shared<Material>();
-            mat->name = name;
-            mat->set_color(c);
-            mat->SetColor("_EmissionColor", glow);
-            mat->SetFloat("_Shininess", shininess);
-            return mat;
-        };
-        std::array<std::shared_ptr<Material>, kBodySubmeshCount> m{};
-        m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 1), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
-        m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);
-        m[kBodyHeadlight] = material("Headlight", Color(1.0f, 0.96f, 0.82f, 1), Color(0.55f, 0.52f, 0.42f, 0), 0.8f);
-        m[kBodyTaillight] = material("Taillight", Color(0.85f, 0.05f, 0.05f, 1), Color(0.45f, 0.02f, 0.02f, 0), 0.6f);
-        m[kBodyAccent] = material("Car Accent", t.look.accent, Color(0, 0, 0, 0), 0.5f);
-        m[kBodyChrome] = material("Car Chrome", Color(0.78f, 0.8f, 0.83f, 1), Color(0.05f, 0.05f, 0.06f, 0), 0.95f);
-        return m;
-    }();
+WheelMaterials MakeWheelMaterials(const CarTemplate& t) {
+    WheelMaterials m;
+    m.tyre = std::make_shared<Material>();
+    m.tyre->name = "Tyre";
+    m.tyre->set_color(Color(0.12f, 0.12f, 0.13f, 1.0f));
+    m.rim = std::make_shared<Material>();
+    m.rim->name = "Rim";
+    m.rim->set_color(t.look.rim);
+    m.rim->SetFloat("_Shininess", 0.8f);
+    m.disc = std::make_shared<Material>();
+    m.disc->name = "Brake Disc";
+    m.disc->set_color(Color(0.35f, 0.34f, 0.33f, 1.0f));
+    return m;
+}
+
+// The body's other slots: glass, dark trim, head and tail lights (car_mesh.h).
+std::array<std::shared_ptr<Material>, kBodySubmeshCount> MakeDetailMaterials(const CarTemplate& t) {
+    auto material = [](const char* name, Color c, Color glow, float shininess) {
+        auto mat = std::make_shared<Material>();
+        mat->name = name;
+        mat->set_color(c);
+        mat->SetColor("_EmissionColor", glow);
+        mat->SetFloat("_Shininess", shininess);
+        return mat;
+    };
+    std::array<std::shared_ptr<Material>, kBodySubmeshCount> m{};
+    m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 1), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
+    m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);
+    m[kBodyHeadlight] = material("Headlight", Color(1.0f, 0.96f, 0.82f, 1), Color(0.55f, 0.52f, 0.42f, 0), 0.8f);
+    m[kBodyTaillight] = material("Taillight", Color(0.85f, 0.05f, 0.05f, 1), Color(0.45f, 0.02f, 0.02f, 0), 0.6f);
+    m[kBodyAccent] = material("Car Accent", t.look.accent, Color(0, 0, 0, 0), 0.5f);
+    m[kBodyChrome] = material("Car Chrome", Color(0.78f, 0.8f, 0.83f, 1), Color(0.05f, 0.05f, 0.06f, 0), 0.95f);
+    return m;
+}
+
+DeformableMesh* AddBodyMesh(GameObject* root, const CarTemplate& t, std::shared_ptr<Material> bodyMaterial,
+                            const std::array<std::shared_ptr<Material>, kBodySubmeshCount>& detailMaterials) {
     root->AddComponent<MeshFilter>();
     auto* bodyRenderer = root->AddComponent<MeshRenderer>();
     bodyRenderer->sharedMaterials.assign(detailMaterials.begin(), detailMaterials.end());
@@ -98,25 +119,88 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     auto* mesh = root->AddComponent<DeformableMesh>();
     mesh->sourceMesh = BuildCarBodyMesh(t);
     root->GetComponent<MeshFilter>()->sharedMesh = mesh->sourceMesh;
+    return mesh;
+}
 
+CollisionSparks* AddSparks(const CarBuild& b, GameObject* root) {
     auto* sparks = root->AddComponent<CollisionSparks>();
-    GameObject* sparksObject = make("Sparks");
+    GameObject* sparksObject = b.Make("Sparks");
     sparksObject->transform()->SetParent(root->transform(), false);
     auto* ps = sparksObject->AddComponent<ParticleSystem>();
     ParticlePresets::Sparks(*ps);
     ps->bursts.clear();
     sparks->system = ps;
+    return sparks;
+}
 
-    GameObject* cabin = make("Cabin");
-    cabin->set_tag(t.cabin.tag);
-    cabin->set_layer(layer);
+void AddCabin(const CarBuild& b, GameObject* root) {
+    GameObject* cabin = b.Make("Cabin");
+    cabin->set_tag(b.t.cabin.tag);
+    cabin->set_layer(b.layer);
     cabin->transform()->SetParent(root->transform(), false);
     auto* cabinBox = cabin->AddComponent<BoxCollider>();
-    cabinBox->center = t.cabin.center;
-    cabinBox->size = t.cabin.size;
+    cabinBox->center = b.t.cabin.center;
+    cabinBox->size = b.t.cabin.size;
+}
 
-    GameObject* wheelsRoot = make("Wheels");
-    wheelsRoot->set_layer(layer);
+CarWheel* AddWheel(const CarBuild& b, int i, GameObject* wheelsRoot, CarController* car, const WheelMaterials& mats) {
+    const CarTemplate& t = b.t;
+    GameObject* wo = b.Make(kWheelObjectNames[i]);
+    // Not the player's tag: a wheel that came off must not pass checkpoints or win levels.
+    wo->set_layer(b.layer);
+    wo->transform()->SetParent(wheelsRoot->transform(), false);
+    auto* w = wo->AddComponent<CarWheel>();
+    w->index = i;
+    w->params = t.wheels[static_cast<size_t>(i)];
+    w->restLength = t.suspension.restLength;
+    const bool front = i < 2;
+    w->steers = front;
+    w->drives = t.transmission.drive == DriveType::All || (front == (t.transmission.drive == DriveType::Front));
+    w->handbrakes = !front;
+    w->mass = kLooseWheelMass;
+    w->car = car;
+    w->mesh = BuildWheelMesh(w->params.radius, w->params.width);
+    // The wheel object is the mount the suspension moves and the wheel spins; its look hangs below it in the
+    // layout the garage's wheel screens expect: first child the rim (whose own first child is the brake
+    // disc), second child the tyre.
+    auto visual = [&](const std::string& name, Transform* parent, std::shared_ptr<Mesh> m,
+                      std::shared_ptr<Material> mat) {
+        GameObject* v = b.Make(name);
+        v->set_layer(b.layer);
+        v->transform()->SetParent(parent, false);
+        v->AddComponent<MeshFilter>()->sharedMesh = std::move(m);
+        v->AddComponent<MeshRenderer>()->set_sharedMaterial(std::move(mat));
+        return v;
+    };
+    const float rimRadius = w->params.radius * t.look.rimShare;
+    GameObject* rim = visual("Rim", wo->transform(),
+                             BuildRimMesh(rimRadius, w->params.width * 1.04f, t.look.rimSpokes), mats.rim);
+    visual("BrakeDisc", rim->transform(), BuildWheelMesh(rimRadius * kDiscRadiusShare, w->params.width * 0.25f),
+           mats.disc);
+    visual("Tyre", wo->transform(), w->mesh, mats.tyre);
+    w->UpdateVisual();
+    return w;
+}
+}  // namespace
+
+CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Quaternion& rotation, bool asTemplate) {
+    ConstructionBatch batch;
+    const CarBuild b{t, asTemplate, CarLayer(t)};
+
+    GameObject* root = b.Make(t.name);
+    root->set_tag(t.body.tag);
+    root->set_layer(b.layer);
+    root->transform()->SetPositionAndRotation(position, rotation);
+    Rigidbody* rb = AddCarBody(root, t);
+
+    std::shared_ptr<Material> bodyMaterial = MakeBodyMaterial(t);
+    const WheelMaterials wheelMaterials = MakeWheelMaterials(t);
+    DeformableMesh* mesh = AddBodyMesh(root, t, bodyMaterial, MakeDetailMaterials(t));
+    CollisionSparks* sparks = AddSparks(b, root);
+    AddCabin(b, root);
+
+    GameObject* wheelsRoot = b.Make("Wheels");
+    wheelsRoot->set_layer(b.layer);
     wheelsRoot->transform()->SetParent(root->transform(), false);
 
     auto* car = root->AddComponent<CarController>();
@@ -125,44 +209,9 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     car->wheelsRoot = wheelsRoot;
     car->deformableMeshes.push_back(mesh);
     car->sparks = sparks;
-    for (int i = 0; i < kWheelCount; ++i) {
-        GameObject* wo = make(kWheelObjectNames[i]);
-        // Not the player's tag: a wheel that came off must not pass checkpoints or win levels.
-        wo->set_layer(layer);
-        wo->transform()->SetParent(wheelsRoot->transform(), false);
-        auto* w = wo->AddComponent<CarWheel>();
-        w->index = i;
-        w->params = t.wheels[static_cast<size_t>(i)];
-        w->restLength = t.suspension.restLength;
-        const bool front = i < 2;
-        w->steers = front;
-        w->drives = t.transmission.drive == DriveType::All || (front == (t.transmission.drive == DriveType::Front));
-        w->handbrakes = !front;
-        w->mass = kLooseWheelMass;
-        w->car = car;
-        w->mesh = BuildWheelMesh(w->params.radius, w->params.width);
-        // The wheel object is the mount the suspension moves and the wheel spins; its look hangs below it in the
-        // layout the garage's wheel screens expect: first child the rim (whose own first child is the brake
-        // disc), second child the tyre.
-        auto visual = [&](const std::string& name, Transform* parent, std::shared_ptr<Mesh> m,
-                          std::shared_ptr<Material> mat) {
-            GameObject* v = make(name);
-            v->set_layer(layer);
-            v->transform()->SetParent(parent, false);
-            v->AddComponent<MeshFilter>()->sharedMesh = std::move(m);
-            v->AddComponent<MeshRenderer>()->set_sharedMaterial(std::move(mat));
-            return v;
-        };
-        const float rimRadius = w->params.radius * t.look.rimShare;
-        GameObject* rim = visual("Rim", wo->transform(),
-                                 BuildRimMesh(rimRadius, w->params.width * 1.04f, t.look.rimSpokes), rimMaterial);
-        visual("BrakeDisc", rim->transform(), BuildWheelMesh(rimRadius * kDiscRadiusShare, w->params.width * 0.25f),
-               discMaterial);
-        visual("Tyre", wo->transform(), w->mesh, tyreMaterial);
-        w->UpdateVisual();
-        car->wheels[static_cast<size_t>(i)] = w;
-    }
-    GameObject* audio = make("Audio");
+    for (int i = 0; i < kWheelCount; ++i)
+        car->wheels[static_cast<size_t>(i)] = AddWheel(b, i, wheelsRoot, car, wheelMaterials);
+    GameObject* audio = b.Make("Audio");
     audio->transform()->SetParent(root->transform(), false);
     AddCarAudio(root, audio, car);
     return car;

@@ -214,20 +214,12 @@ void CarDashboard::Update() {
     }
 }
 
-CarDashboard* CarDashboard::Create() {
-    ConstructionBatch batch;
-    GameObject* root = GameObject::CreateUI("CarDashboard");
-    auto* canvas = root->AddComponent<Canvas>();
-    canvas->sortingOrder = 10;
-    root->AddComponent<CanvasScaler>();
-    auto* dash = root->AddComponent<CarDashboard>();
+namespace {
 
-    // Driving buttons: every scheme's widgets; CarControls shows the active scheme's.
-    GameObject* driving = Group(root, "DrivingButtons", {0, 0}, {1, 1});
-    auto* controls = driving->AddComponent<CarControls>();
+// Button scheme: steer left and right on the left thumb; gas, brake and handbrake on the right one.
+void AddPedals(GameObject* driving, CarControls* controls) {
     const Vector2 bl{0, 0}, br{1, 0};
-
-    // Left thumb, button scheme: steer left / right.
+    // Left thumb: steer left / right.
     controls->left = Pedal(driving, "Left", bl, {175, 240}, {250, 250}, {210, 210}, true, kFace, kFaceHeld,
                            kChevronLeft, 96, "");
     controls->right = Pedal(driving, "Right", bl, {445, 240}, {250, 250}, {210, 210}, true, kFace, kFaceHeld,
@@ -241,8 +233,11 @@ CarDashboard* CarDashboard::Create() {
                                 kHand, 54, "HANDBRAKE");
     controls->buttonsOnly = {controls->left->gameObject(), controls->right->gameObject()};
     controls->pedals = {controls->gas->gameObject(), controls->brake->gameObject()};
+}
 
-    // Steering wheel scheme: a wheel with three spokes and a top mark, turned by the finger.
+// Steering wheel scheme: a wheel with three spokes and a top mark, turned by the finger.
+void AddSteeringWheel(GameObject* driving, CarControls* controls) {
+    const Vector2 bl{0, 0};
     GameObject* wheel = Child(driving, "SteeringWheel", bl, {300, 330}, {420, 420});
     Panel(wheel, Color(0, 0, 0, 0), nullptr, true);
     GameObject* wheelFace = Centred(wheel, "Face", {0, 0}, {420, 420});
@@ -256,8 +251,11 @@ CarDashboard* CarDashboard::Create() {
     controls->wheel = wheel->AddComponent<TouchSteeringWheel>();
     controls->wheel->look = {Rt(wheelFace), rim, kFace, kFaceHeld, 0.97f};
     controls->wheelObject = wheel;
+}
 
-    // Joystick scheme: a base with four arrows and a knob that follows the finger.
+// Joystick scheme: a base with four arrows and a knob that follows the finger.
+void AddJoystick(GameObject* driving, CarControls* controls) {
+    const Vector2 bl{0, 0};
     GameObject* stick = Child(driving, "Joystick", bl, {300, 320}, {400, 400});
     Panel(stick, Color(0.06f, 0.08f, 0.12f, 0.3f), Disc(), true);
     Panel(Centred(stick, "Rim", {0, 0}, {400, 400}), kRim, Ring(0.03f));
@@ -278,8 +276,11 @@ CarDashboard* CarDashboard::Create() {
     joystick->look = {Rt(knob), knobFill, Color(0.3f, 0.36f, 0.46f, 0.9f), Color(0.55f, 0.65f, 0.8f, 0.95f), 0.92f};
     controls->joystick = joystick;
     controls->joystickObject = stick;
+}
 
-    // Tilt scheme: nothing to hold on the left, only a hint how to steer.
+// Tilt scheme: nothing to hold on the left, only a hint how to steer.
+void AddTiltHint(GameObject* driving, CarControls* controls) {
+    const Vector2 bl{0, 0};
     GameObject* tilt = Child(driving, "TiltHint", bl, {300, 260}, {420, 200});
     Text* phone = Label(Centred(tilt, "Phone", {0, 20}, {120, 120}), Icon(kMobile), 110, TextAnchor::MiddleCenter,
                         "FontAwesome", Color(1, 1, 1, 0.55f));
@@ -292,18 +293,14 @@ CarDashboard* CarDashboard::Create() {
           "DejaVuSans-Bold", Color(1, 1, 1, 0.55f));
     tilt->SetActive(false);
     controls->tiltHint = tilt;
+}
 
-    // Top strip for the game's buttons.
-    GameObject* top = Group(root, "TopButtons", {0, 1}, {1, 1});
-    Rt(top)->set_sizeDelta({0, 160});
-    Rt(top)->set_anchoredPosition({0, -80});
-
-    // Gauges: a round speedometer standing on the banner's strip: speed and km/h in the middle, the gear in the
-    // gap at the bottom of the engine-speed arc (which sweeps clockwise from the lower left).
-    GameObject* gauges = Group(root, "Gauges", {0, 0}, {1, 1});
+// A round speedometer standing on the banner's strip: speed and km/h in the middle, the gear in the gap at the
+// bottom of the engine-speed arc (which sweeps clockwise from the lower left).
+GameObject* AddSpeedometer(GameObject* gauges, CarDashboard* dash) {
     constexpr float kDial = 250;
-    GameObject* meter = Child(gauges, "Speedometer", {0.5f, 0}, {0, kBannerKeepClearHeight + 14 + kDial * 0.5f},
-                              {kDial, kDial});
+    GameObject* meter = Child(gauges, "Speedometer", {0.5f, 0},
+                              {0, CarDashboard::kBannerKeepClearHeight + 14 + kDial * 0.5f}, {kDial, kDial});
     Panel(meter, Color(0.04f, 0.05f, 0.08f, 0.62f), Disc());
     Panel(Centred(meter, "Rim", {0, 0}, {kDial + 6, kDial + 6}), Color(1, 1, 1, 0.35f), Ring(0.03f));
     auto arc = [&](const std::string& name, Color c) {
@@ -316,7 +313,7 @@ CarDashboard* CarDashboard::Create() {
         img->transform()->set_localEulerAngles(Vector3(0, 0, 45));
         return img;
     };
-    arc("RpmTrack", Color(1, 1, 1, 0.18f))->set_fillAmount(kRpmArc);
+    arc("RpmTrack", Color(1, 1, 1, 0.18f))->set_fillAmount(CarDashboard::kRpmArc);
     Image* bar = arc("Rpm", kOrange);
     bar->set_fillAmount(0);
     dash->speedText = Label(Centred(meter, "Speed", {0, 18}, {kDial, 100}), "0", 84, TextAnchor::MiddleCenter);
@@ -324,12 +321,40 @@ CarDashboard* CarDashboard::Create() {
           Color(0.8f, 0.84f, 0.9f, 1));
     dash->gearText = Label(Centred(meter, "Gear", {0, -92}, {80, 50}), "1", 38, TextAnchor::MiddleCenter,
                            "DejaVuSans-Bold", kOrange);
+    dash->rpmBar = bar;
+    return meter;
+}
+
+}  // namespace
+
+CarDashboard* CarDashboard::Create() {
+    ConstructionBatch batch;
+    GameObject* root = GameObject::CreateUI("CarDashboard");
+    auto* canvas = root->AddComponent<Canvas>();
+    canvas->sortingOrder = 10;
+    root->AddComponent<CanvasScaler>();
+    auto* dash = root->AddComponent<CarDashboard>();
+
+    // Driving buttons: every scheme's widgets; CarControls shows the active scheme's.
+    GameObject* driving = Group(root, "DrivingButtons", {0, 0}, {1, 1});
+    auto* controls = driving->AddComponent<CarControls>();
+    AddPedals(driving, controls);
+    AddSteeringWheel(driving, controls);
+    AddJoystick(driving, controls);
+    AddTiltHint(driving, controls);
+
+    // Top strip for the game's buttons.
+    GameObject* top = Group(root, "TopButtons", {0, 1}, {1, 1});
+    Rt(top)->set_sizeDelta({0, 160});
+    Rt(top)->set_anchoredPosition({0, -80});
+
+    GameObject* gauges = Group(root, "Gauges", {0, 0}, {1, 1});
+    GameObject* meter = AddSpeedometer(gauges, dash);
 
     dash->drivingButtons = driving;
     dash->topButtons = top;
     dash->gauges = gauges;
     dash->speedReadout = meter;
-    dash->rpmBar = bar;
     dash->controls = controls;
     return dash;
 }

@@ -211,6 +211,153 @@ void CrossChecks(Reader& r, const CarTemplate& t) {
         r.Fail("engine.torqueCurve", "keys covering engine.idleRpm to transmission.shiftUpRpm", nullptr);
 }
 
+void ReadMeshSegments(Reader& r, const json& root, std::array<int, 3>& meshSegments) {
+    const json* seg = r.Member(root, "", "meshSegments", "an array of 3 whole numbers from 1 to 32");
+    if (!seg) return;
+    if (!seg->is_array() || seg->size() != 3) {
+        r.Fail("meshSegments", "an array of 3 whole numbers from 1 to 32", seg);
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i)
+        r.ReadInteger((*seg)[i], "meshSegments[" + std::to_string(i) + "]", meshSegments[i], 1, 32);
+}
+
+void ReadEngine(Reader& r, const json& root, EngineParams& e) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "engine", o)) return;
+    r.OnlyKeys(*o, "engine", {"torqueCurve", "idleRpm", "maxRpm"});
+    r.Curve(*o, "engine", "torqueCurve", e.torqueCurve, 0, 20000);
+    r.Number(*o, "engine", "idleRpm", e.idleRpm, 100, 30000);
+    r.Number(*o, "engine", "maxRpm", e.maxRpm, 500, 30000);
+}
+
+void ReadTransmission(Reader& r, const json& root, TransmissionParams& tr) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "transmission", o)) return;
+    r.OnlyKeys(*o, "transmission", {"gears", "reverseRatio", "finalDrive", "efficiency", "shiftUpRpm",
+                                    "shiftDownRpm", "shiftTime", "drive"});
+    const char* gearsExpected = "an array of 1 to 10 gear ratios, each from 0.1 to 20";
+    if (const json* g = r.Member(*o, "transmission", "gears", gearsExpected)) {
+        if (!g->is_array() || g->empty() || g->size() > 10) {
+            r.Fail("transmission.gears", gearsExpected, g);
+        } else {
+            for (size_t i = 0; i < g->size(); ++i) {
+                float ratio = 1;
+                if (r.ReadNumber((*g)[i], "transmission.gears[" + std::to_string(i) + "]", ratio, 0.1f, 20))
+                    tr.gears.push_back(ratio);
+            }
+        }
+    }
+    r.Number(*o, "transmission", "reverseRatio", tr.reverseRatio, 0.1f, 20);
+    r.Number(*o, "transmission", "finalDrive", tr.finalDrive, 0.5f, 20);
+    r.Number(*o, "transmission", "efficiency", tr.efficiency, 0.1f, 1);
+    r.Number(*o, "transmission", "shiftUpRpm", tr.shiftUpRpm, 500, 30000);
+    r.Number(*o, "transmission", "shiftDownRpm", tr.shiftDownRpm, 200, 30000);
+    r.Number(*o, "transmission", "shiftTime", tr.shiftTime, 0, 2);
+    r.Choice(*o, "transmission", "drive", tr.drive,
+             {{"front", DriveType::Front}, {"rear", DriveType::Rear}, {"all", DriveType::All}});
+}
+
+void ReadBrakes(Reader& r, const json& root, BrakeParams& b) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "brakes", o)) return;
+    r.OnlyKeys(*o, "brakes", {"brakeTorque", "handbrakeTorque"});
+    r.Number(*o, "brakes", "brakeTorque", b.brakeTorque, 0, 100000, false);
+    r.Number(*o, "brakes", "handbrakeTorque", b.handbrakeTorque, 0, 100000, false);
+}
+
+void ReadSteering(Reader& r, const json& root, SteeringParams& st) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "steering", o)) return;
+    r.OnlyKeys(*o, "steering", {"maxAngle", "highSpeedAngle", "highSpeedKmh", "steerSpeed"});
+    r.Number(*o, "steering", "maxAngle", st.maxAngle, 1, 70);
+    r.Number(*o, "steering", "highSpeedAngle", st.highSpeedAngle, 0.5f, 70);
+    r.Number(*o, "steering", "highSpeedKmh", st.highSpeedKmh, 1, 600);
+    r.Number(*o, "steering", "steerSpeed", st.steerSpeed, 1, 2000);
+}
+
+void ReadSuspension(Reader& r, const json& root, SuspensionParams& s) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "suspension", o)) return;
+    r.OnlyKeys(*o, "suspension", {"restLength", "spring", "damper", "travel", "antiRoll"});
+    r.Number(*o, "suspension", "restLength", s.restLength, 0.02f, 3);
+    r.Number(*o, "suspension", "spring", s.spring, 0, 1e7f, false);
+    r.Number(*o, "suspension", "damper", s.damper, 0, 1e6f);
+    r.Number(*o, "suspension", "travel", s.travel, 0.01f, 3);
+    r.Number(*o, "suspension", "antiRoll", s.antiRoll, 0, 1e7f);
+}
+
+void ReadTyres(Reader& r, const json& root, TyreParams& ty) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "tyres", o)) return;
+    r.OnlyKeys(*o, "tyres", {"longitudinalFriction", "lateralFriction", "longitudinalSlipCurve", "lateralSlipCurve"});
+    r.Number(*o, "tyres", "longitudinalFriction", ty.longitudinalFriction, 0, 10, false);
+    r.Number(*o, "tyres", "lateralFriction", ty.lateralFriction, 0, 10, false);
+    r.Curve(*o, "tyres", "longitudinalSlipCurve", ty.longitudinalSlipCurve, 0, 2);
+    r.Curve(*o, "tyres", "lateralSlipCurve", ty.lateralSlipCurve, 0, 2);
+}
+
+void ReadWheels(Reader& r, const json& root, std::array<WheelParams, kWheelCount>& wheels) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "wheels", o)) return;
+    r.OnlyKeys(*o, "wheels", {"frontLeft", "frontRight", "rearLeft", "rearRight"});
+    for (int i = 0; i < kWheelCount; ++i) {
+        const json* w = nullptr;
+        const std::string parent = std::string("wheels.") + WheelPositionName(i);
+        if (!r.Object(*o, "wheels", WheelPositionName(i), w)) continue;
+        WheelParams& params = wheels[static_cast<size_t>(i)];
+        r.OnlyKeys(*w, parent, {"position", "radius", "width"});
+        r.Vec3(*w, parent, "position", params.position);
+        r.Number(*w, parent, "radius", params.radius, 0.05f, 3);
+        r.Number(*w, parent, "width", params.width, 0.02f, 3);
+    }
+}
+
+void ReadAero(Reader& r, const json& root, AeroParams& a) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "aero", o)) return;
+    r.OnlyKeys(*o, "aero", {"downforce", "drag", "airControl", "airLeveling", "stickForce"});
+    r.Number(*o, "aero", "downforce", a.downforce, 0, 1000);
+    r.Number(*o, "aero", "drag", a.drag, 0, 100);
+    r.Number(*o, "aero", "airControl", a.airControl, 0, 100);
+    r.Number(*o, "aero", "airLeveling", a.airLeveling, 0, 100);
+    r.Number(*o, "aero", "stickForce", a.stickForce, 0, 10);
+}
+
+void ReadDamageLayers(Reader& r, const json& o, std::vector<std::string>& layers) {
+    const char* layersExpected = "an array of layer names";
+    const json* l = r.Member(o, "damage", "layers", layersExpected);
+    if (!l) return;
+    if (!l->is_array()) {
+        r.Fail("damage.layers", layersExpected, l);
+        return;
+    }
+    for (size_t i = 0; i < l->size(); ++i) {
+        const json& e = (*l)[i];
+        if (!e.is_string() || e.get<std::string>().empty())
+            r.Fail("damage.layers[" + std::to_string(i) + "]", "a layer name", &e);
+        else
+            layers.push_back(e.get<std::string>());
+    }
+}
+
+void ReadDamage(Reader& r, const json& root, DamageParams& d) {
+    const json* o = nullptr;
+    if (!r.Object(root, "", "damage", o)) return;
+    r.OnlyKeys(*o, "damage", {"enabled", "meshDeformation", "mode", "resolution", "radius", "strength",
+                              "maxDeformation", "minCollisionImpulse", "layers"});
+    r.Bool(*o, "damage", "enabled", d.enabled);
+    r.Bool(*o, "damage", "meshDeformation", d.meshDeformation);
+    r.Choice(*o, "damage", "mode", d.mode,
+             {{"accurate", DeformationMode::Accurate}, {"fast", DeformationMode::Fast}});
+    r.Integer(*o, "damage", "resolution", d.resolution, 1, 100000);
+    r.Number(*o, "damage", "radius", d.radius, 0.01f, 10);
+    r.Number(*o, "damage", "strength", d.strength, 0, 10);
+    r.Number(*o, "damage", "maxDeformation", d.maxDeformation, 0, 10);
+    r.Number(*o, "damage", "minCollisionImpulse", d.minCollisionImpulse, 0, kBig);
+    ReadDamageLayers(r, *o, d.layers);
+}
+
 CarTemplate ReadCarTemplate(JsonReader& reader, const json& root) {
     Reader r(reader);
     CarTemplate t;
@@ -229,127 +376,18 @@ CarTemplate ReadCarTemplate(JsonReader& reader, const json& root) {
     ReadBox(r, root, "body", t.body);
     ReadBox(r, root, "cabin", t.cabin);
     r.String(root, "", "layer", t.layer);
-    if (const json* seg = r.Member(root, "", "meshSegments", "an array of 3 whole numbers from 1 to 32")) {
-        if (!seg->is_array() || seg->size() != 3) {
-            r.Fail("meshSegments", "an array of 3 whole numbers from 1 to 32", seg);
-        } else {
-            for (size_t i = 0; i < 3; ++i)
-                r.ReadInteger((*seg)[i], "meshSegments[" + std::to_string(i) + "]", t.meshSegments[i], 1, 32);
-        }
-    }
-
-    const json* o = nullptr;
-    if (r.Object(root, "", "engine", o)) {
-        r.OnlyKeys(*o, "engine", {"torqueCurve", "idleRpm", "maxRpm"});
-        r.Curve(*o, "engine", "torqueCurve", t.engine.torqueCurve, 0, 20000);
-        r.Number(*o, "engine", "idleRpm", t.engine.idleRpm, 100, 30000);
-        r.Number(*o, "engine", "maxRpm", t.engine.maxRpm, 500, 30000);
-    }
-    if (r.Object(root, "", "transmission", o)) {
-        TransmissionParams& tr = t.transmission;
-        r.OnlyKeys(*o, "transmission", {"gears", "reverseRatio", "finalDrive", "efficiency", "shiftUpRpm",
-                                        "shiftDownRpm", "shiftTime", "drive"});
-        const char* gearsExpected = "an array of 1 to 10 gear ratios, each from 0.1 to 20";
-        if (const json* g = r.Member(*o, "transmission", "gears", gearsExpected)) {
-            if (!g->is_array() || g->empty() || g->size() > 10) {
-                r.Fail("transmission.gears", gearsExpected, g);
-            } else {
-                for (size_t i = 0; i < g->size(); ++i) {
-                    float ratio = 1;
-                    if (r.ReadNumber((*g)[i], "transmission.gears[" + std::to_string(i) + "]", ratio, 0.1f, 20))
-                        tr.gears.push_back(ratio);
-                }
-            }
-        }
-        r.Number(*o, "transmission", "reverseRatio", tr.reverseRatio, 0.1f, 20);
-        r.Number(*o, "transmission", "finalDrive", tr.finalDrive, 0.5f, 20);
-        r.Number(*o, "transmission", "efficiency", tr.efficiency, 0.1f, 1);
-        r.Number(*o, "transmission", "shiftUpRpm", tr.shiftUpRpm, 500, 30000);
-        r.Number(*o, "transmission", "shiftDownRpm", tr.shiftDownRpm, 200, 30000);
-        r.Number(*o, "transmission", "shiftTime", tr.shiftTime, 0, 2);
-        r.Choice(*o, "transmission", "drive", tr.drive,
-                 {{"front", DriveType::Front}, {"rear", DriveType::Rear}, {"all", DriveType::All}});
-    }
+    ReadMeshSegments(r, root, t.meshSegments);
+    ReadEngine(r, root, t.engine);
+    ReadTransmission(r, root, t.transmission);
     r.Number(root, "", "topSpeedKmh", t.topSpeedKmh, 10, 600);
-    if (r.Object(root, "", "brakes", o)) {
-        r.OnlyKeys(*o, "brakes", {"brakeTorque", "handbrakeTorque"});
-        r.Number(*o, "brakes", "brakeTorque", t.brakes.brakeTorque, 0, 100000, false);
-        r.Number(*o, "brakes", "handbrakeTorque", t.brakes.handbrakeTorque, 0, 100000, false);
-    }
-    if (r.Object(root, "", "steering", o)) {
-        r.OnlyKeys(*o, "steering", {"maxAngle", "highSpeedAngle", "highSpeedKmh", "steerSpeed"});
-        r.Number(*o, "steering", "maxAngle", t.steering.maxAngle, 1, 70);
-        r.Number(*o, "steering", "highSpeedAngle", t.steering.highSpeedAngle, 0.5f, 70);
-        r.Number(*o, "steering", "highSpeedKmh", t.steering.highSpeedKmh, 1, 600);
-        r.Number(*o, "steering", "steerSpeed", t.steering.steerSpeed, 1, 2000);
-    }
-    if (r.Object(root, "", "suspension", o)) {
-        SuspensionParams& s = t.suspension;
-        r.OnlyKeys(*o, "suspension", {"restLength", "spring", "damper", "travel", "antiRoll"});
-        r.Number(*o, "suspension", "restLength", s.restLength, 0.02f, 3);
-        r.Number(*o, "suspension", "spring", s.spring, 0, 1e7f, false);
-        r.Number(*o, "suspension", "damper", s.damper, 0, 1e6f);
-        r.Number(*o, "suspension", "travel", s.travel, 0.01f, 3);
-        r.Number(*o, "suspension", "antiRoll", s.antiRoll, 0, 1e7f);
-    }
-    if (r.Object(root, "", "tyres", o)) {
-        TyreParams& ty = t.tyres;
-        r.OnlyKeys(*o, "tyres", {"longitudinalFriction", "lateralFriction", "longitudinalSlipCurve", "lateralSlipCurve"});
-        r.Number(*o, "tyres", "longitudinalFriction", ty.longitudinalFriction, 0, 10, false);
-        r.Number(*o, "tyres", "lateralFriction", ty.lateralFriction, 0, 10, false);
-        r.Curve(*o, "tyres", "longitudinalSlipCurve", ty.longitudinalSlipCurve, 0, 2);
-        r.Curve(*o, "tyres", "lateralSlipCurve", ty.lateralSlipCurve, 0, 2);
-    }
-    if (r.Object(root, "", "wheels", o)) {
-        r.OnlyKeys(*o, "wheels", {"frontLeft", "frontRight", "rearLeft", "rearRight"});
-        for (int i = 0; i < kWheelCount; ++i) {
-            const json* w = nullptr;
-            const std::string parent = std::string("wheels.") + WheelPositionName(i);
-            if (!r.Object(*o, "wheels", WheelPositionName(i), w)) continue;
-            WheelParams& params = t.wheels[static_cast<size_t>(i)];
-            r.OnlyKeys(*w, parent, {"position", "radius", "width"});
-            r.Vec3(*w, parent, "position", params.position);
-            r.Number(*w, parent, "radius", params.radius, 0.05f, 3);
-            r.Number(*w, parent, "width", params.width, 0.02f, 3);
-        }
-    }
+    ReadBrakes(r, root, t.brakes);
+    ReadSteering(r, root, t.steering);
+    ReadSuspension(r, root, t.suspension);
+    ReadTyres(r, root, t.tyres);
+    ReadWheels(r, root, t.wheels);
     r.Number(root, "", "detachImpulse", t.detachImpulse, 0, 1e9f, false);
-    if (r.Object(root, "", "aero", o)) {
-        r.OnlyKeys(*o, "aero", {"downforce", "drag", "airControl", "airLeveling", "stickForce"});
-        r.Number(*o, "aero", "downforce", t.aero.downforce, 0, 1000);
-        r.Number(*o, "aero", "drag", t.aero.drag, 0, 100);
-        r.Number(*o, "aero", "airControl", t.aero.airControl, 0, 100);
-        r.Number(*o, "aero", "airLeveling", t.aero.airLeveling, 0, 100);
-        r.Number(*o, "aero", "stickForce", t.aero.stickForce, 0, 10);
-    }
-    if (r.Object(root, "", "damage", o)) {
-        DamageParams& d = t.damage;
-        r.OnlyKeys(*o, "damage", {"enabled", "meshDeformation", "mode", "resolution", "radius", "strength",
-                                  "maxDeformation", "minCollisionImpulse", "layers"});
-        r.Bool(*o, "damage", "enabled", d.enabled);
-        r.Bool(*o, "damage", "meshDeformation", d.meshDeformation);
-        r.Choice(*o, "damage", "mode", d.mode,
-                 {{"accurate", DeformationMode::Accurate}, {"fast", DeformationMode::Fast}});
-        r.Integer(*o, "damage", "resolution", d.resolution, 1, 100000);
-        r.Number(*o, "damage", "radius", d.radius, 0.01f, 10);
-        r.Number(*o, "damage", "strength", d.strength, 0, 10);
-        r.Number(*o, "damage", "maxDeformation", d.maxDeformation, 0, 10);
-        r.Number(*o, "damage", "minCollisionImpulse", d.minCollisionImpulse, 0, kBig);
-        const char* layersExpected = "an array of layer names";
-        if (const json* l = r.Member(*o, "damage", "layers", layersExpected)) {
-            if (!l->is_array()) {
-                r.Fail("damage.layers", layersExpected, l);
-            } else {
-                for (size_t i = 0; i < l->size(); ++i) {
-                    const json& e = (*l)[i];
-                    if (!e.is_string() || e.get<std::string>().empty())
-                        r.Fail("damage.layers[" + std::to_string(i) + "]", "a layer name", &e);
-                    else
-                        d.layers.push_back(e.get<std::string>());
-                }
-            }
-        }
-    }
+    ReadAero(r, root, t.aero);
+    ReadDamage(r, root, t.damage);
 
     ReadCarLook(reader, root, t.look);
     ReadCarGarageInfo(reader, root, t.garage);

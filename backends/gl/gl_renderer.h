@@ -53,6 +53,9 @@ class Texture2D;
 struct Sprite;
 class ParticleSystem;
 class GameObject;
+class Graphic;
+class Image;
+class Text;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -126,6 +129,12 @@ private:
                         int blend, bool pullForward);
     void EnsureQuadIndices(size_t quads);
     void DrawUI(int width, int height);
+    void DrawGraphic(Graphic* g, std::vector<UIVertex>& verts, std::vector<GLuint>& quadTex);
+    void ImageQuads(const Image& img, const Rect& rect, const Color& base, std::vector<UIVertex>& verts,
+                    std::vector<GLuint>& quadTex);
+    void TextQuads(const Text& txt, const Rect& rect, const Matrix4x4& toScreen, const Color& base,
+                   std::vector<UIVertex>& verts, std::vector<GLuint>& quadTex);
+    void ForgetStaleTextLayouts();
     void BeginFlatPass(GLuint framebuffer, int width, int height);
     void SetBlend(int mode);
 

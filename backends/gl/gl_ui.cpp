@@ -98,8 +98,10 @@ void GlRenderer::PushUIQuads(const std::vector<UIVertex>& verts, const std::vect
     }
 }
 
-void GlRenderer::DrawUI(int width, int height) {
-    Canvas::UpdateCanvases();
+namespace {
+
+// The root canvases' graphics by layer, in drawing order.
+std::vector<UILayer> CollectUILayers() {
     std::vector<UILayer> layers;
     int sequence = 0;
     for (Canvas* c : Canvas::ActiveCanvases()) {
@@ -110,6 +112,126 @@ void GlRenderer::DrawUI(int width, int height) {
     std::stable_sort(layers.begin(), layers.end(), [](const UILayer& a, const UILayer& b) {
         return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
     });
+    return layers;
+}
+
+void ApplyMeshEffects(const Graphic& g, std::vector<UIVertex>& verts, std::vector<GLuint>& quadTex) {
+    // Mesh effects, then the outline (which copies what the effects made).
+    for (const auto& comp : g.gameObject()->components()) {
+        if (!comp->enabled() || comp->engineState().destroyed) continue;
+        if (auto* mod = dynamic_cast<IMeshModifier*>(comp.get())) mod->ModifyMesh(verts);
+    }
+    verts.resize(verts.size() / 4 * 4);
+    if (auto* outline = g.gameObject()->GetComponent<Outline>(); outline && outline->enabled()) {
+        const size_t quads = verts.size() / 4;
+        AddOutline(verts, outline->effectDistance, Color32(outline->effectColor), outline->useGraphicAlpha);
+        if (quadTex.size() > 1) {
+            std::vector<GLuint> all;
+            for (int k = 0; k < 4; ++k) all.insert(all.end(), quadTex.begin(), quadTex.begin() + static_cast<std::ptrdiff_t>(std::min(quads, quadTex.size())));
+            all.insert(all.end(), quadTex.begin(), quadTex.end());
+            quadTex.swap(all);
+        }
+    }
+}
+
+}  // namespace
+
+void GlRenderer::ImageQuads(const Image& img, const Rect& rect, const Color& base, std::vector<UIVertex>& verts,
+                            std::vector<GLuint>& quadTex) {
+    GLuint tex = whiteTexture_;
+    Rect uv(0, 0, 1, 1);
+    float aspect = 0.0f;
+    if (const Sprite* s = img.sprite.get()) {
+        tex = SpriteTexture(*s);
+        if (s->textureWidth > 0 && s->textureHeight > 0) {
+            float tw = static_cast<float>(s->textureWidth), th = static_cast<float>(s->textureHeight);
+            uv = Rect(s->rect.x / tw, s->rect.y / th, s->rect.width / tw, s->rect.height / th);
+        }
+        if (s->rect.height > 0) aspect = s->rect.width / s->rect.height;
+    } else if (img.material && img.material->mainTexture()) {
+        auto t = img.material->mainTexture();
+        tex = TextureFor(t.get(), t);
+    }
+    BuildImageQuads(img, rect, uv, aspect, base, verts);
+    quadTex.push_back(tex);
+}
+
+void GlRenderer::TextQuads(const Text& txt, const Rect& rect, const Matrix4x4& toScreen, const Color& base,
+                           std::vector<UIVertex>& verts, std::vector<GLuint>& quadTex) {
+    TextLayoutRequest req;
+    req.text = txt.text;
+    req.fontName = txt.fontName;
+    req.fontSize = txt.fontSize;
+    req.alignment = txt.alignment;
+    req.richText = txt.richText;
+    req.lineSpacing = txt.lineSpacing;
+    req.bestFit = txt.resizeTextForBestFit;
+    req.minSize = txt.resizeTextMinSize;
+    req.maxSize = txt.resizeTextMaxSize;
+    req.rect = rect;
+    const Vector4 col0 = toScreen.GetColumn(0);
+    req.pixelsPerUnit = std::max(0.05f, std::sqrt(col0.x * col0.x + col0.y * col0.y));
+    req.color = base;
+    auto& entry = textCache_[&txt];
+    if (!entry || !SameRequest(entry->request, req) || entry->generation != fonts_->atlas().generation()) {
+        entry = std::make_unique<TextCacheEntry>();
+        entry->request = req;
+        entry->layout = LayoutText(*fonts_, req);
+        entry->generation = fonts_->atlas().generation();
+        if (!entry->layout.error.empty()) Log::Error("text '{}': {}", txt.gameObject()->name(), entry->layout.error);
+    }
+    entry->lastFrame = frame_;
+    for (const GlyphQuad& q : entry->layout.quads) {
+        Color32 c(q.color);
+        const Rect& r = q.rect;
+        verts.push_back({Vector3(r.xMin(), r.yMin(), 0), c, Vector2(q.uvMin.x, q.uvMin.y)});
+        verts.push_back({Vector3(r.xMin(), r.yMax(), 0), c, Vector2(q.uvMin.x, q.uvMax.y)});
+        verts.push_back({Vector3(r.xMax(), r.yMax(), 0), c, Vector2(q.uvMax.x, q.uvMax.y)});
+        verts.push_back({Vector3(r.xMax(), r.yMin(), 0), c, Vector2(q.uvMax.x, q.uvMin.y)});
+        quadTex.push_back(AtlasPage(q.page));
+    }
+}
+
+void GlRenderer::DrawGraphic(Graphic* g, std::vector<UIVertex>& verts, std::vector<GLuint>& quadTex) {
+    RectTransform* rt = g->rectTransform();
+    if (!rt) return;
+    const float groupAlpha = EffectiveAlpha(g->gameObject());
+    Color tint = g->rendererColor;
+    tint.a *= groupAlpha;
+    if (tint.a <= 0.0f) return;
+    const Rect rect = rt->rect();
+    const Matrix4x4& toScreen = rt->localToWorldMatrix();
+    verts.clear();
+    quadTex.clear();
+    int mode = 0;
+    if (g->material && g->material->shader() == shaders::kUIGrayscale) mode = 2;
+    if (g->material && g->material->shader() == shaders::kUILightSweep) mode = 3;
+    Color base = g->color;
+    if (g->material) base = base * g->material->color();
+
+    if (auto* img = dynamic_cast<Image*>(g)) {
+        ImageQuads(*img, rect, base, verts, quadTex);
+    } else if (auto* txt = dynamic_cast<Text*>(g)) {
+        if (txt->text.empty()) return;
+        mode = 1;
+        TextQuads(*txt, rect, toScreen, base, verts, quadTex);
+    } else {
+        return;
+    }
+    ApplyMeshEffects(*g, verts, quadTex);
+    PushUIQuads(verts, quadTex, mode, toScreen, tint, mode == 3 ? g->material.get() : nullptr);
+}
+
+// Forgets layouts of texts that were not drawn for a while.
+void GlRenderer::ForgetStaleTextLayouts() {
+    if (frame_ % 120 == 0)
+        for (auto it = textCache_.begin(); it != textCache_.end();)
+            it = frame_ - it->second->lastFrame > 240 ? textCache_.erase(it) : std::next(it);
+}
+
+void GlRenderer::DrawUI(int width, int height) {
+    Canvas::UpdateCanvases();
+    const std::vector<UILayer> layers = CollectUILayers();
 
     BeginFlatPass(0, width, height);
     glDepthMask(GL_FALSE);
@@ -123,103 +245,10 @@ void GlRenderer::DrawUI(int width, int height) {
 
     std::vector<UIVertex> verts;
     std::vector<GLuint> quadTex;
-    for (const UILayer& layer : layers) {
-        for (Graphic* g : layer.graphics) {
-            RectTransform* rt = g->rectTransform();
-            if (!rt) continue;
-            const float groupAlpha = EffectiveAlpha(g->gameObject());
-            Color tint = g->rendererColor;
-            tint.a *= groupAlpha;
-            if (tint.a <= 0.0f) continue;
-            const Rect rect = rt->rect();
-            const Matrix4x4& toScreen = rt->localToWorldMatrix();
-            verts.clear();
-            quadTex.clear();
-            int mode = 0;
-            if (g->material && g->material->shader() == shaders::kUIGrayscale) mode = 2;
-            if (g->material && g->material->shader() == shaders::kUILightSweep) mode = 3;
-            Color base = g->color;
-            if (g->material) base = base * g->material->color();
-
-            if (auto* img = dynamic_cast<Image*>(g)) {
-                GLuint tex = whiteTexture_;
-                Rect uv(0, 0, 1, 1);
-                float aspect = 0.0f;
-                if (const Sprite* s = img->sprite.get()) {
-                    tex = SpriteTexture(*s);
-                    if (s->textureWidth > 0 && s->textureHeight > 0) {
-                        float tw = static_cast<float>(s->textureWidth), th = static_cast<float>(s->textureHeight);
-                        uv = Rect(s->rect.x / tw, s->rect.y / th, s->rect.width / tw, s->rect.height / th);
-                    }
-                    if (s->rect.height > 0) aspect = s->rect.width / s->rect.height;
-                } else if (g->material && g->material->mainTexture()) {
-                    auto t = g->material->mainTexture();
-                    tex = TextureFor(t.get(), t);
-                }
-                BuildImageQuads(*img, rect, uv, aspect, base, verts);
-                quadTex.push_back(tex);
-            } else if (auto* txt = dynamic_cast<Text*>(g)) {
-                if (txt->text.empty()) continue;
-                mode = 1;
-                TextLayoutRequest req;
-                req.text = txt->text;
-                req.fontName = txt->fontName;
-                req.fontSize = txt->fontSize;
-                req.alignment = txt->alignment;
-                req.richText = txt->richText;
-                req.lineSpacing = txt->lineSpacing;
-                req.bestFit = txt->resizeTextForBestFit;
-                req.minSize = txt->resizeTextMinSize;
-                req.maxSize = txt->resizeTextMaxSize;
-                req.rect = rect;
-                const Vector4 col0 = toScreen.GetColumn(0);
-                req.pixelsPerUnit = std::max(0.05f, std::sqrt(col0.x * col0.x + col0.y * col0.y));
-                req.color = base;
-                auto& entry = textCache_[txt];
-                if (!entry || !SameRequest(entry->request, req) || entry->generation != fonts_->atlas().generation()) {
-                    entry = std::make_unique<TextCacheEntry>();
-                    entry->request = req;
-                    entry->layout = LayoutText(*fonts_, req);
-                    entry->generation = fonts_->atlas().generation();
-                    if (!entry->layout.error.empty()) Log::Error("text '{}': {}", txt->gameObject()->name(), entry->layout.error);
-                }
-                entry->lastFrame = frame_;
-                for (const GlyphQuad& q : entry->layout.quads) {
-                    Color32 c(q.color);
-                    const Rect& r = q.rect;
-                    verts.push_back({Vector3(r.xMin(), r.yMin(), 0), c, Vector2(q.uvMin.x, q.uvMin.y)});
-                    verts.push_back({Vector3(r.xMin(), r.yMax(), 0), c, Vector2(q.uvMin.x, q.uvMax.y)});
-                    verts.push_back({Vector3(r.xMax(), r.yMax(), 0), c, Vector2(q.uvMax.x, q.uvMax.y)});
-                    verts.push_back({Vector3(r.xMax(), r.yMin(), 0), c, Vector2(q.uvMax.x, q.uvMin.y)});
-                    quadTex.push_back(AtlasPage(q.page));
-                }
-            } else {
-                continue;
-            }
-            // Mesh effects, then the outline (which copies what the effects made).
-            for (const auto& comp : g->gameObject()->components()) {
-                if (!comp->enabled() || comp->engineState().destroyed) continue;
-                if (auto* mod = dynamic_cast<IMeshModifier*>(comp.get())) mod->ModifyMesh(verts);
-            }
-            verts.resize(verts.size() / 4 * 4);
-            if (auto* outline = g->gameObject()->GetComponent<Outline>(); outline && outline->enabled()) {
-                const size_t quads = verts.size() / 4;
-                AddOutline(verts, outline->effectDistance, Color32(outline->effectColor), outline->useGraphicAlpha);
-                if (quadTex.size() > 1) {
-                    std::vector<GLuint> all;
-                    for (int k = 0; k < 4; ++k) all.insert(all.end(), quadTex.begin(), quadTex.begin() + static_cast<std::ptrdiff_t>(std::min(quads, quadTex.size())));
-                    all.insert(all.end(), quadTex.begin(), quadTex.end());
-                    quadTex.swap(all);
-                }
-            }
-            PushUIQuads(verts, quadTex, mode, toScreen, tint, mode == 3 ? g->material.get() : nullptr);
-        }
-    }
+    for (const UILayer& layer : layers)
+        for (Graphic* g : layer.graphics) DrawGraphic(g, verts, quadTex);
     FlushUI();
-    // Forget layouts of texts that were not drawn for a while.
-    if (frame_ % 120 == 0)
-        for (auto it = textCache_.begin(); it != textCache_.end();)
-            it = frame_ - it->second->lastFrame > 240 ? textCache_.erase(it) : std::next(it);
+    ForgetStaleTextLayouts();
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
 }

@@ -97,14 +97,8 @@ std::shared_ptr<Sprite> BadgeSprite() {
     return Sprite::FromPixels("badge", n, n, std::move(px));
 }
 
-}  // namespace
-
-DemoSceneInfo BuildDemoScene() {
-    DemoSceneInfo info;
-    Engine& eng = Engine::Current();
-    if (!eng.FindSubsystem<EventSystem>()) eng.EmplaceSubsystem<EventSystem>();
-
-    // Sky and light.
+// Sky, sun and the camera looking at the red cube from behind and above.
+void AddSkyLightAndCamera() {
     RenderSettings::set_skybox(SkyPresets::Make(0));
     RenderSettings::set_ambientLight(Color(0.42f, 0.45f, 0.52f, 1.0f));
     GameObject* sun = GameObject::Create("Sun");
@@ -121,7 +115,9 @@ DemoSceneInfo BuildDemoScene() {
     auto* cam = camGo->AddComponent<Camera>();
     cam->fieldOfView = 55;
     cam->farClipPlane = 500;
+}
 
+void AddGroundAndShapes() {
     // Ground and road.
     MeshObject("Ground", Mesh::Plane(80, 80, 4), Lit(Color(0.33f, 0.52f, 0.28f, 1), 0.05f), Vector3(0, 0, 0));
     auto road = std::make_shared<Material>(shaders::kTrack);
@@ -149,8 +145,10 @@ DemoSceneInfo BuildDemoScene() {
     cyl->GetComponent<BlobShadow>()->offset = Vector3(0, -0.98f, 0);
     MeshObject("Green Box", Mesh::Box(Vector3(2, 0.6f, 1.2f)), Lit(Color(0.2f, 0.75f, 0.35f, 1)),
                Vector3(-1.5f, 0.3f, 5));
+}
 
-    // Fire with smoke above it.
+// Fire with smoke above it.
+void AddFire() {
     GameObject* fire = GameObject::Create("Fire");
     fire->transform()->set_position(Vector3(5.5f, 0.1f, 6));
     fire->transform()->set_rotation(Quaternion::Euler(-90, 0, 0));  // the cone opens upwards
@@ -165,14 +163,15 @@ DemoSceneInfo BuildDemoScene() {
     ParticlePresets::Smoke(*smoke);
     smoke->randomSeed = 11;
     smoke->playOnAwake = true;
+}
 
-    // Interface.
+// A canvas with a full-screen root whose lower-left is the reference origin, so the layout uses plain coordinates.
+RectTransform* AddCanvasRoot() {
     GameObject* canvasGo = GameObject::CreateUI("Canvas");
     canvasGo->AddComponent<Canvas>();
     auto* scaler = canvasGo->AddComponent<CanvasScaler>();
     scaler->referenceResolution = Vector2(1920, 1080);
     scaler->matchWidthOrHeight = 0.5f;
-    // A full-screen root whose lower-left is the reference origin, so the layout below uses plain coordinates.
     auto* canvasRt = static_cast<RectTransform*>(canvasGo->transform());
     GameObject* rootGo = GameObject::CreateUI("Root");
     auto* root = static_cast<RectTransform*>(rootGo->transform());
@@ -181,8 +180,12 @@ DemoSceneInfo BuildDemoScene() {
     root->set_anchorMax(Vector2(1, 1));
     root->set_sizeDelta(Vector2(0, 0));
     root->set_anchoredPosition(Vector2(0, 0));
-    const Rect screenRect(0, 0, 0, 0);
+    return root;
+}
 
+// The panel with its badge, title and subtitle.
+RectTransform* AddPanel(RectTransform* root, const DemoSceneInfo& info) {
+    const Rect screenRect(0, 0, 0, 0);
     RectTransform* panel = Widget("Panel", root, info.panel, screenRect);
     panel->gameObject()->AddComponent<Image>()->color = kPanelColor;
 
@@ -208,7 +211,10 @@ DemoSceneInfo BuildDemoScene() {
     lineText->fontSize = 30;
     lineText->alignment = TextAnchor::MiddleLeft;
     lineText->color = Color(0.85f, 0.9f, 1.0f, 1.0f);
+    return panel;
+}
 
+void AddProgressRing(RectTransform* panel, const DemoSceneInfo& info) {
     RectTransform* ringBack = Widget("Ring Back", panel, Rect(100, 640, 140, 140), info.panel);
     ringBack->gameObject()->AddComponent<Image>()->color = Color(1, 1, 1, 0.15f);
     RectTransform* ring = Widget("Ring", panel, Rect(100, 640, 140, 140), info.panel);
@@ -219,7 +225,10 @@ DemoSceneInfo BuildDemoScene() {
     ringImg->fillOrigin = 2;
     ringImg->set_fillAmount(0.65f);
     ring->gameObject()->AddComponent<DemoProgress>();
+}
 
+// The play button counts its clicks on its label.
+void AddPlayButton(RectTransform* panel, const DemoSceneInfo& info) {
     RectTransform* button = Widget("Play Button", panel, Rect(300, 650, 420, 130), info.panel);
     auto* buttonImg = button->gameObject()->AddComponent<Image>();
     buttonImg->color = Color(0.98f, 0.55f, 0.12f, 1.0f);
@@ -243,6 +252,21 @@ DemoSceneInfo BuildDemoScene() {
         ++clicks;
         if (Text* t = labelRef.get()) t->text = "PLAYED " + std::to_string(clicks);
     });
+}
+
+}  // namespace
+
+DemoSceneInfo BuildDemoScene() {
+    DemoSceneInfo info;
+    Engine& eng = Engine::Current();
+    if (!eng.FindSubsystem<EventSystem>()) eng.EmplaceSubsystem<EventSystem>();
+    AddSkyLightAndCamera();
+    AddGroundAndShapes();
+    AddFire();
+    RectTransform* root = AddCanvasRoot();
+    RectTransform* panel = AddPanel(root, info);
+    AddProgressRing(panel, info);
+    AddPlayButton(panel, info);
     return info;
 }
 

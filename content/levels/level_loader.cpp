@@ -126,20 +126,9 @@ std::vector<engine::SplinePoint> PieceSplinePoints(const PieceDef& p) {
 
 namespace {
 
-PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
-    PieceDef p;
-    if (!obj.is_object()) {
-        r.Fail(path, "expected an object");
-        return p;
-    }
-    const size_t errorsBefore = r.errorCount();
-    p.kind = ReadKind(r, obj, path);
-    if (r.errorCount() != errorsBefore) return p;  // the rest depends on the kind
-    const bool roadLike = p.kind == PieceKind::Road || p.kind == PieceKind::Ramp || p.kind == PieceKind::Loop;
-    const bool rampShape = p.kind == PieceKind::Ramp && !Reader::Has(obj, "points");
-    std::vector<engine::SplinePoint> shape;  // loops and ramps given by their shape
-
-    switch (p.kind) {
+// Refuses the keys the piece's kind does not take.
+void CheckPieceKeys(Reader& r, const json& obj, const std::string& path, PieceKind kind, bool rampShape) {
+    switch (kind) {
         case PieceKind::Loop:
             r.Keys(obj, path, {"kind", "start", "yaw", "radius", "offset", "entryLength", "exitLength", "width",
                                "wallHeight", "thickness", "segmentLength", "drive", "speedKmh", "look"});
@@ -164,7 +153,10 @@ PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
             r.Keys(obj, path, {"kind", "points", "roll", "width", "thickness", "segmentLength", "drive", "speedKmh", "look"});
             break;
     }
+}
 
+// Width, walls, thickness, slicing, driving and look.
+void ReadPieceSurface(Reader& r, const json& obj, const std::string& path, bool roadLike, PieceDef& p) {
     if (p.kind != PieceKind::Tube) p.width = r.Number(obj, path, "width", 2, 1000);
     if (roadLike) p.wallHeight = r.NumberOr(obj, path, "wallHeight", 1, 0, 10);
     p.thickness = r.NumberOr(obj, path, "thickness", p.kind == PieceKind::Platform ? 1.0f : 0.5f, 0.1f, 20);
@@ -184,7 +176,12 @@ PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
         if (p.look != "road" && p.look != "loop" && p.look != "tube" && p.look != "platform" && p.look != "ground")
             r.Fail(Reader::Join(path, "look"), "expected one of road, loop, tube, platform, ground");
     }
+}
 
+// The piece's line: a loop or a ramp given by its shape (returned, placed in the level), or the points (and
+// rolls) written out (read into `p`; nothing is returned).
+std::vector<engine::SplinePoint> ReadPieceLine(Reader& r, const json& obj, const std::string& path, bool rampShape,
+                                               PieceDef& p) {
     if (p.kind == PieceKind::Loop) {
         engine::LoopSettings loop;
         p.radius = loop.radius = r.Number(obj, path, "radius", 3, 100);
@@ -193,15 +190,15 @@ PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
         loop.sideOffset = r.NumberOr(obj, path, "offset", clear + 2, clear, 200);
         loop.entryLength = r.NumberOr(obj, path, "entryLength", loop.radius, 0, 1000);
         loop.exitLength = r.NumberOr(obj, path, "exitLength", loop.radius, 0, 1000);
-        shape = Place(engine::MakeLoopPoints(loop), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
-                      r.NumberOr(obj, path, "yaw", 90, -360, 360));
+        return Place(engine::MakeLoopPoints(loop), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
+                     r.NumberOr(obj, path, "yaw", 90, -360, 360));
     } else if (rampShape) {
         engine::RampSettings ramp;
         ramp.leadIn = r.NumberOr(obj, path, "leadIn", 10, 0, 1000);
         ramp.length = r.Number(obj, path, "length", 1, 1000);
         ramp.height = r.Number(obj, path, "height", 0.1f, 100);
-        shape = Place(engine::MakeRampPoints(ramp), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
-                      r.NumberOr(obj, path, "yaw", 90, -360, 360));
+        return Place(engine::MakeRampPoints(ramp), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
+                     r.NumberOr(obj, path, "yaw", 90, -360, 360));
     } else {
         const json& pts = r.Array(obj, path, "points", 2, kMaxPointsPerPiece);
         for (size_t i = 0; i < pts.size(); ++i)
@@ -217,19 +214,17 @@ PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
                     p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
         }
     }
-    for (const auto& sp : shape) {
-        p.points.push_back(sp.position);
-        p.roll.push_back(sp.roll);
-    }
+    return {};
+}
 
-    // What the generator will be given must make a piece: a usable spline, a slice it accepts and a bounded
-    // number of slices. Only checked on fields that read cleanly.
-    if (r.errorCount() != errorsBefore) return p;
+// What the generator will be given must make a piece: a usable spline, a slice it accepts and a bounded
+// number of slices.
+void CheckPieceBuilds(Reader& r, const std::string& path, const PieceDef& p, bool byShape) {
     std::string why;
     const engine::Spline spline(PieceSplinePoints(p));
     if (!spline.IsValid(&why)) {
-        r.Fail(Reader::Join(path, shape.empty() ? "points" : "start"), "expected points that make a spline (" + why + ")");
-        return p;
+        r.Fail(Reader::Join(path, byShape ? "start" : "points"), "expected points that make a spline (" + why + ")");
+        return;
     }
     if (spline.length() / p.segmentLength > kMaxSlicesPerPiece)
         r.Fail(Reader::Join(path, "segmentLength"),
@@ -240,6 +235,30 @@ PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
     } catch (const std::invalid_argument& e) {
         r.Fail(path, std::string("expected settings the track piece accepts (") + e.what() + ")");
     }
+}
+
+PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
+    PieceDef p;
+    if (!obj.is_object()) {
+        r.Fail(path, "expected an object");
+        return p;
+    }
+    const size_t errorsBefore = r.errorCount();
+    p.kind = ReadKind(r, obj, path);
+    if (r.errorCount() != errorsBefore) return p;  // the rest depends on the kind
+    const bool roadLike = p.kind == PieceKind::Road || p.kind == PieceKind::Ramp || p.kind == PieceKind::Loop;
+    const bool rampShape = p.kind == PieceKind::Ramp && !Reader::Has(obj, "points");
+    CheckPieceKeys(r, obj, path, p.kind, rampShape);
+    ReadPieceSurface(r, obj, path, roadLike, p);
+    // Loops and ramps given by their shape.
+    const std::vector<engine::SplinePoint> shape = ReadPieceLine(r, obj, path, rampShape, p);
+    for (const auto& sp : shape) {
+        p.points.push_back(sp.position);
+        p.roll.push_back(sp.roll);
+    }
+    // Only checked on fields that read cleanly.
+    if (r.errorCount() != errorsBefore) return p;
+    CheckPieceBuilds(r, path, p, !shape.empty());
     return p;
 }
 
@@ -531,55 +550,52 @@ engine::LoadResult<LevelCatalogue> LoadLevelCatalogue(const std::string& folder)
     });
 }
 
-engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
-    const Palette pal;
-    engine::GameObject* root = engine::GameObject::CreateTemplate(def.name);
+namespace {
 
-    // Track pieces and the driving line.
-    engine::GameObject* piecesGo = Child(root, "Pieces");
-    auto* path = root->AddComponent<TrackPath>();
-    for (size_t i = 0; i < def.pieces.size(); ++i) {
-        const PieceDef& p = def.pieces[i];
-        engine::GameObject* go = Child(piecesGo, fmt::format("Piece{}", i));
-        // The points are level-local and the piece sits at the level's origin. The settings and points were
-        // checked when the file was read, so the generator builds.
-        engine::MeshGenerator* gen = engine::AddTrackPiece(*go, PieceSplinePoints(p), PieceSettings(p));
-        if (!gen->built()) engine::Log::Error("{}: pieces[{}]: {}", def.file, i, gen->lastError());
-        const std::string look = !p.look.empty()                 ? p.look
-                                 : p.kind == PieceKind::Loop     ? "loop"
-                                 : p.kind == PieceKind::Tube     ? "tube"
-                                 : p.kind == PieceKind::Platform ? "platform"
-                                                                 : "road";
-        std::shared_ptr<engine::Material> deck = look == "loop"       ? pal.loop
-                                                 : look == "tube"     ? pal.tube
-                                                 : look == "platform" ? pal.platform
-                                                 : look == "ground"   ? pal.ground
-                                                                      : pal.road;
-        go->AddComponent<engine::MeshRenderer>()->sharedMaterials = {deck, pal.wall};
-        if (!p.drive) continue;
-        const engine::Spline& sp = go->GetComponent<engine::SplineComponent>()->spline;
-        const float length = sp.length();
-        const int n = std::max(1, static_cast<int>(std::ceil(length)));
-        const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
-        for (int k = 0; k <= n; ++k) {
-            const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
-            path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, p.kind == PieceKind::Loop});
-        }
+// One track piece: its mesh, its look and (where it is driven) its share of the driving line.
+void BuildPiece(engine::GameObject* piecesGo, const LevelDefinition& def, size_t i, const Palette& pal,
+                TrackPath* path) {
+    const PieceDef& p = def.pieces[i];
+    engine::GameObject* go = Child(piecesGo, fmt::format("Piece{}", i));
+    // The points are level-local and the piece sits at the level's origin. The settings and points were
+    // checked when the file was read, so the generator builds.
+    engine::MeshGenerator* gen = engine::AddTrackPiece(*go, PieceSplinePoints(p), PieceSettings(p));
+    if (!gen->built()) engine::Log::Error("{}: pieces[{}]: {}", def.file, i, gen->lastError());
+    const std::string look = !p.look.empty()                 ? p.look
+                             : p.kind == PieceKind::Loop     ? "loop"
+                             : p.kind == PieceKind::Tube     ? "tube"
+                             : p.kind == PieceKind::Platform ? "platform"
+                                                             : "road";
+    std::shared_ptr<engine::Material> deck = look == "loop"       ? pal.loop
+                                             : look == "tube"     ? pal.tube
+                                             : look == "platform" ? pal.platform
+                                             : look == "ground"   ? pal.ground
+                                                                  : pal.road;
+    go->AddComponent<engine::MeshRenderer>()->sharedMaterials = {deck, pal.wall};
+    if (!p.drive) return;
+    const engine::Spline& sp = go->GetComponent<engine::SplineComponent>()->spline;
+    const float length = sp.length();
+    const int n = std::max(1, static_cast<int>(std::ceil(length)));
+    const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
+    for (int k = 0; k <= n; ++k) {
+        const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
+        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, p.kind == PieceKind::Loop});
     }
+}
 
-    // The driving line ends across the landing platform's deck, slow enough to stop on it.
-    if (!path->points.empty()) {
-        const BoxDef& deck = def.landing.platform;
-        const Vector3 from = path->points.back().position;
-        const Vector3 to{deck.position.x, deck.position.y + deck.size.y * 0.5f, deck.position.z};
-        const float len = (to - from).magnitude();
-        const int n = std::max(1, static_cast<int>(len / 2.0f));
-        for (int i = 1; i <= n; ++i)
-            path->points.push_back({Vector3::Lerp(from, to, static_cast<float>(i) / static_cast<float>(n)),
-                                    Vector3::up(), deck.size.z * 0.5f, 35.0f, false});
-    }
+// The driving line ends across the landing platform's deck, slow enough to stop on it.
+void EndPathOnDeck(TrackPath* path, const BoxDef& deck) {
+    if (path->points.empty()) return;
+    const Vector3 from = path->points.back().position;
+    const Vector3 to{deck.position.x, deck.position.y + deck.size.y * 0.5f, deck.position.z};
+    const float len = (to - from).magnitude();
+    const int n = std::max(1, static_cast<int>(len / 2.0f));
+    for (int i = 1; i <= n; ++i)
+        path->points.push_back({Vector3::Lerp(from, to, static_cast<float>(i) / static_cast<float>(n)),
+                                Vector3::up(), deck.size.z * 0.5f, 35.0f, false});
+}
 
-    // Checkpoints.
+engine::GameObject* BuildCheckpoints(engine::GameObject* root, const LevelDefinition& def, const Palette& pal) {
     engine::GameObject* cpRoot = Child(root, "CheckPoints");
     for (size_t i = 0; i < def.checkpoints.size(); ++i) {
         const BoxDef& b = def.checkpoints[i];
@@ -594,26 +610,10 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
         vol->signRenderer = sign->GetComponent<engine::MeshRenderer>();
         vol->raycastCollider = cp->GetComponent<engine::BoxCollider>();
     }
-    auto* tc = root->AddComponent<TrackController>();
-    tc->checkpoint = cpRoot->transform();
+    return cpRoot;
+}
 
-    // Landing platform: platform -> Volumes -> Win.
-    engine::GameObject* platform = BoxObject(root, "LandingPlatform", def.landing.platform, pal.platform, false);
-    auto* lp = platform->AddComponent<LandingPlatform>();
-    engine::GameObject* volumes = Child(platform, "Volumes");
-    const engine::Quaternion inv = engine::Quaternion::Inverse(platform->transform()->localRotation());
-    auto localBox = [&](const BoxDef& b) {
-        BoxDef l = b;
-        l.position = inv * (b.position - def.landing.platform.position);
-        l.yaw = b.yaw - def.landing.platform.yaw;
-        return l;
-    };
-    engine::GameObject* win = BoxObject(volumes, "Win", localBox(def.landing.winVolume), nullptr, true);
-    lp->carVolumeWin = win->AddComponent<CarVolumeWin>();
-    engine::GameObject* finish = BoxObject(volumes, "Finish", localBox(def.landing.finishVolume), nullptr, true);
-    auto grip = std::make_shared<engine::PhysicMaterial>(2.0f, 2.0f, 0.0f);
-    grip->frictionCombine = engine::PhysicMaterialCombine::Maximum;
-    finish->AddComponent<FinishVolume>()->matMaxFriction = grip;
+void AddConfetti(engine::GameObject* platform, const LevelDefinition& def, LandingPlatform* lp) {
     for (int side = -1; side <= 1; side += 2) {
         engine::GameObject* fx = Child(platform, side < 0 ? "ConfettiL" : "ConfettiR");
         fx->transform()->set_localPosition({0, def.landing.platform.size.y * 0.5f, side * def.landing.platform.size.z * 0.4f});
@@ -632,12 +632,32 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
         ps->simulationSpace = engine::ParticleSimulationSpace::World;
         lp->particleFXs.push_back(ps);
     }
+}
 
-    // Hazards.
-    engine::GameObject* hazards = Child(root, "Hazards");
-    for (size_t i = 0; i < def.hazards.size(); ++i) BuildHazard(hazards, def.hazards[i], i, pal);
+// Landing platform: platform -> Volumes -> Win.
+LandingPlatform* BuildLandingPlatform(engine::GameObject* root, const LevelDefinition& def, const Palette& pal) {
+    engine::GameObject* platform = BoxObject(root, "LandingPlatform", def.landing.platform, pal.platform, false);
+    auto* lp = platform->AddComponent<LandingPlatform>();
+    engine::GameObject* volumes = Child(platform, "Volumes");
+    const engine::Quaternion inv = engine::Quaternion::Inverse(platform->transform()->localRotation());
+    auto localBox = [&](const BoxDef& b) {
+        BoxDef l = b;
+        l.position = inv * (b.position - def.landing.platform.position);
+        l.yaw = b.yaw - def.landing.platform.yaw;
+        return l;
+    };
+    engine::GameObject* win = BoxObject(volumes, "Win", localBox(def.landing.winVolume), nullptr, true);
+    lp->carVolumeWin = win->AddComponent<CarVolumeWin>();
+    engine::GameObject* finish = BoxObject(volumes, "Finish", localBox(def.landing.finishVolume), nullptr, true);
+    auto grip = std::make_shared<engine::PhysicMaterial>(2.0f, 2.0f, 0.0f);
+    grip->frictionCombine = engine::PhysicMaterialCombine::Maximum;
+    finish->AddComponent<FinishVolume>()->matMaxFriction = grip;
+    AddConfetti(platform, def, lp);
+    return lp;
+}
 
-    // Intro camera chain: marker, points (each with its end marker), zoom point.
+// Intro camera chain: marker, points (each with its end marker), zoom point.
+void BuildIntro(engine::GameObject* root, const LevelDefinition& def) {
     engine::GameObject* intro = Child(root, "Intro");
     Child(intro, "Start");
     for (size_t i = 0; i < def.intro.size(); ++i) {
@@ -652,6 +672,29 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
     engine::GameObject* zoom = Child(intro, "Zoom");
     zoom->transform()->set_localPosition(def.zoomPoint);
     zoom->transform()->set_localRotation(LookFromTo(def.zoomPoint, def.spawn));
+}
+
+}  // namespace
+
+engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
+    const Palette pal;
+    engine::GameObject* root = engine::GameObject::CreateTemplate(def.name);
+
+    // Track pieces and the driving line.
+    engine::GameObject* piecesGo = Child(root, "Pieces");
+    auto* path = root->AddComponent<TrackPath>();
+    for (size_t i = 0; i < def.pieces.size(); ++i) BuildPiece(piecesGo, def, i, pal, path);
+    EndPathOnDeck(path, def.landing.platform);
+
+    engine::GameObject* cpRoot = BuildCheckpoints(root, def, pal);
+    auto* tc = root->AddComponent<TrackController>();
+    tc->checkpoint = cpRoot->transform();
+    LandingPlatform* lp = BuildLandingPlatform(root, def, pal);
+
+    // Hazards.
+    engine::GameObject* hazards = Child(root, "Hazards");
+    for (size_t i = 0; i < def.hazards.size(); ++i) BuildHazard(hazards, def.hazards[i], i, pal);
+    BuildIntro(root, def);
 
     // Level data.
     auto* level = root->AddComponent<TrackLevel>();
