@@ -156,3 +156,20 @@ function(stl_layer_sources target)
     endif()
   endforeach()
 endfunction()
+
+# stl_layer_probe(<name> <target> <include>): a test that the rule holds. It compiles a one-line source,
+# `#include <include>`, with <target>'s include path (poison folders first), and passes only when the build
+# stops with the rule's message. The probe is built on demand by the test, never by the default build.
+function(stl_layer_probe name target include)
+  set(src "${STL_LAYER_DIR}/probes/${name}.cpp")
+  file(CONFIGURE OUTPUT "${src}" CONTENT "#include ${include}\n" @ONLY)
+  add_library(layer_probe_${name} OBJECT EXCLUDE_FROM_ALL "${src}")
+  target_include_directories(layer_probe_${name} PRIVATE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" bare "${include}")
+  string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" bare_re "${bare}")
+  add_test(NAME layers.${name}
+    COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target layer_probe_${name})
+  # Two builds in one tree at once would fight over its lock files.
+  set_tests_properties(layers.${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "error: #error \"layer rule: [^\n]*${bare_re}" RESOURCE_LOCK stl_build_tree)
+endfunction()
