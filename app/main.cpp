@@ -6,8 +6,9 @@
 // game scene; until the home screen exists, going home from a level starts the selected level again.
 //
 //   --mode NAME       Track or VizuRivoz (default Track)
-//   --level N         the level to play, counted from 1 (default 1)
-//   --autoplay        the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose)
+//   --level N         the level to play, counted from 1 (default 1): 1 to 20 in Track, 1 to 4 in VizuRivoz
+//   --autoplay [STYLE] the autopilot drives; the run ends with the level's result (exit status 0 win, 1 lose);
+//                     STYLE smooth (default) or keyboard (full steering, gas and brake keys, 0.15 s reaction)
 //   --demo            the renderer's demo scene instead of the game
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
@@ -17,16 +18,32 @@
 //                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
 //   --quality N       graphics quality level 0..2 (default 2)
+//   --data-dir DIR    the folder for the profile and logs (default: $STUNTLINE_DATA_DIR, $XDG_DATA_HOME/stuntline,
+//                     then ~/.local/share/stuntline)
+//   --content-dir DIR the game's content (default: $STUNTLINE_CONTENT_DIR, else found beside the binary; see
+//                     backends/common/desktop_platform.h)
+//
+// Exit status: 0 a clean end (or a won level), 1 a lost level or a failure named on stderr, 2 a usage error (a
+// wrong option or value, named with what was expected), 3 no display to open a window on, 4 the data folder is
+// in use by another stuntline process (one process per data folder: two would save over each other's progress).
+//
+// At the end the profile is saved; a save that fails then (a full disk, a file locked by another program) is
+// retried a few times with short pauses, and what could not be saved is said plainly on stderr.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backends/common/desktop_platform.h"
+#include "backends/common/process_lock.h"
 #include "backends/common/system_clock.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/frame_pacer.h"
@@ -37,26 +54,226 @@
 #include "content/game_scene/game_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
-#include "engine/time/time.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/camera.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/texture.h"
-#include "engine/storage/data_dir.h"
 #include "engine/storage/settings_store.h"
+#include "engine/time/time.h"
+#include "game/profile/constants.h"
 #include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
+#include "game/session/autopilot.h"
 #include "sdk/deployment.h"
-
+#include "sdk/toast.h"
 
 #ifndef STL_VERSION
 #define STL_VERSION "0.0.0"
 #endif
-#ifndef STL_SOURCE_DIR
-#define STL_SOURCE_DIR "."
-#endif
 
 namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 3;
+constexpr int kExitProfileInUse = 4;
+
+// ---- options -----------------------------------------------------------------------------------------------
+
+struct Options {
+    std::string dataDir;     // empty: the default folder
+    std::string contentDir;  // empty: the default lookup
+    std::string screenshot;
+    game::GameMode mode = game::GameMode::Track;
+    int level = 1;
+    int frames = 0;  // 0: until the window closes (or the level's result)
+    int quality = 2;
+    int width = 1280, height = 720;
+    bool headless = false, stats = false, autoplay = false, demo = false;
+};
+
+// A whole decimal number in [lo, hi], nothing else.
+std::optional<int> WholeNumber(const std::string& text, int lo, int hi) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || p != end || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+    const size_t x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    auto a = WholeNumber(s.substr(0, x), 16, 8192);
+    auto b = WholeNumber(s.substr(x + 1), 16, 8192);
+    if (!a || !b) return false;
+    w = *a;
+    h = *b;
+    return true;
+}
+
+int UsageError(const std::string& option, const std::string& value, const std::string& expected) {
+    if (value.empty())
+        std::fprintf(stderr, "stuntline: %s: expected %s, got an empty value\n", option.c_str(), expected.c_str());
+    else if (value.rfind("--", 0) == 0)
+        std::fprintf(stderr, "stuntline: %s needs a value (%s), but the next word is the option %s\n",
+                     option.c_str(), expected.c_str(), value.c_str());
+    else
+        std::fprintf(stderr, "stuntline: %s %s: expected %s\n", option.c_str(), value.c_str(), expected.c_str());
+    std::fprintf(stderr, "Run 'stuntline --help' for the options.\n");
+    return kExitUsage;
+}
+
+// The values as typed. Every one is read as text and checked by CheckValues, so each wrong one is named with
+// what was expected.
+struct TypedValues {
+    std::string size = "1280x720", mode = "Track", level = "1", frames, quality = "2";
+    std::string autoplayStyle;
+    bool dataDirGiven = false, contentDirGiven = false, screenshotGiven = false, framesGiven = false;
+    bool autoplayGiven = false;
+};
+
+std::optional<int> CheckValues(const TypedValues& t, Options& o);
+
+// Reads the command line into `o`. Returns an exit status when the run ends here (help, version, a usage error).
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
+    CLI::App cli{"Stuntline: a stunt-driving game"};
+    TypedValues t;
+    bool version = false;
+    auto* dataDir = cli.add_option("--data-dir", o.dataDir,
+                                   "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)")
+                       ->type_name("DIR");
+    auto* contentDir =
+        cli.add_option("--content-dir", o.contentDir,
+                       "Folder with the game's content (default: $STUNTLINE_CONTENT_DIR, else beside the binary)")
+            ->type_name("DIR");
+    cli.add_flag("--version", version, "Print the version and exit");
+    cli.add_flag("--headless", o.headless, "Run the same loop without a window");
+    auto* frames = cli.add_option("--frames", t.frames, "Stop after this many frames")->type_name("N");
+    auto* screenshot =
+        cli.add_option("--screenshot", o.screenshot, "Write the last frame to this PNG file")->type_name("FILE");
+    cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
+    cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
+    cli.add_option("--quality", t.quality, "Graphics quality level 0, 1 or 2")->default_str("2")->type_name("N");
+    cli.add_option("--mode", t.mode, "Game mode: Track or VizuRivoz")->default_str("Track")->type_name("NAME");
+    cli.add_option("--level", t.level, "Level to play, counted from 1")->default_str("1")->type_name("N");
+    auto* autoplay = cli.add_option("--autoplay", t.autoplayStyle,
+                                    "The autopilot drives (smooth, the default, or keyboard: only full steering, "
+                                    "gas and brake keys with a human reaction delay); exit status 0 on a win, "
+                                    "1 on a loss")
+                         ->expected(0, 1)
+                         ->type_name("[STYLE]");
+    cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "stuntline: %s\nRun 'stuntline --help' for the options.\n", e.what());
+        return kExitUsage;
+    }
+    if (version) {
+        std::printf("stuntline %s\n", STL_VERSION);
+        return kExitOk;
+    }
+    t.dataDirGiven = dataDir->count() > 0;
+    t.contentDirGiven = contentDir->count() > 0;
+    t.screenshotGiven = screenshot->count() > 0;
+    t.framesGiven = frames->count() > 0;
+    t.autoplayGiven = autoplay->count() > 0;
+    return CheckValues(t, o);
+}
+
+std::optional<int> CheckValues(const TypedValues& t, Options& o) {
+    if (t.dataDirGiven && o.dataDir.empty()) return UsageError("--data-dir", "", "a folder name");
+    if (o.dataDir.rfind("--", 0) == 0) return UsageError("--data-dir", o.dataDir, "a folder name");
+    if (t.contentDirGiven && o.contentDir.empty()) return UsageError("--content-dir", "", "a folder name");
+    if (o.contentDir.rfind("--", 0) == 0) return UsageError("--content-dir", o.contentDir, "a folder name");
+    if (t.screenshotGiven && o.screenshot.empty()) return UsageError("--screenshot", "", "a PNG file name");
+    if (o.screenshot.rfind("--", 0) == 0) return UsageError("--screenshot", o.screenshot, "a PNG file name");
+    o.autoplay = t.autoplayGiven;
+    if (o.autoplay) {
+        const auto style = game::ParseAutopilotStyle(t.autoplayStyle.empty() ? "smooth" : t.autoplayStyle);
+        if (!style) return UsageError("--autoplay", t.autoplayStyle, "an autopilot style, smooth or keyboard");
+        game::Autopilot::startStyle = *style;
+    }
+    if (!game::ParseGameMode(t.mode, o.mode)) return UsageError("--mode", t.mode, "Track or VizuRivoz");
+    const int levels = o.mode == game::GameMode::VizuRivoz ? game::Constants::MAX_LEVEL_FALL_BREAK
+                                                           : game::Constants::MAX_LEVEL_TRACK;
+    if (auto n = WholeNumber(t.level, 1, levels))
+        o.level = *n;
+    else
+        return UsageError("--level", t.level,
+                          "a level number from 1 to " + std::to_string(levels) + " for " + game::ToString(o.mode));
+    if (t.framesGiven) {
+        if (auto n = WholeNumber(t.frames, 1, INT_MAX))
+            o.frames = *n;
+        else
+            return UsageError("--frames", t.frames, "a number of frames, 1 or more");
+    }
+    if (auto n = WholeNumber(t.quality, 0, 2))
+        o.quality = *n;
+    else
+        return UsageError("--quality", t.quality, "a graphics quality level 0, 1 or 2");
+    if (!ParseSize(t.size, o.width, o.height))
+        return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
+    if (!o.screenshot.empty()) {
+        std::filesystem::path parent = std::filesystem::path(o.screenshot).parent_path();
+        std::error_code ec;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
+            std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': folder '%s' does not exist\n",
+                         o.screenshot.c_str(), parent.string().c_str());
+            return kExitUsage;
+        }
+    }
+    return std::nullopt;
+}
+
+// ---- the data folder and the profile's store ---------------------------------------------------------------
+
+struct ProfileStore {
+    std::filesystem::path dir;
+    std::unique_ptr<engine::ProcessLock> lock;  // held for the whole run
+    std::unique_ptr<engine::SettingsStore> store;
+    std::string notice;  // what was repaired on the way in, for the player
+};
+
+// Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
+std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
+    engine::InstallSystemWallClock();
+    // Files, folders and the environment go through the platform from here on.
+    auto platform =
+        std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{o.contentDir, o.dataDir, {}});
+    engine::InstallPlatformIO(platform);
+    if (platform->contentRoot().empty()) {
+        std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
+        return kExitFailed;
+    }
+    auto dir = platform->DataDir();
+    if (!dir.ok()) {
+        std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
+        return kExitFailed;
+    }
+    p.dir = dir.path;
+    auto locked = engine::ProcessLock::Acquire(p.dir);
+    if (!locked.lock) {
+        std::fprintf(stderr, "stuntline: %s\n", locked.error.c_str());
+        if (!locked.heldElsewhere) return kExitFailed;
+        std::fprintf(stderr, "  Quit the other one first, or give this one a folder of its own with --data-dir.\n");
+        return kExitProfileInUse;
+    }
+    p.lock = std::move(locked.lock);
+    auto opened = engine::SqliteSettingsStore::Open(p.dir);
+    if (!opened.store) {
+        std::fprintf(stderr, "stuntline: %s\n", opened.error.c_str());
+        return kExitFailed;
+    }
+    p.store = std::move(opened.store);
+    p.notice = std::move(opened.notice);
+    return std::nullopt;
+}
 
 void PrintProfile(const game::UserData& u, const std::filesystem::path& dir) {
     std::printf("profile: %s\n", (dir / "settings.db").string().c_str());
@@ -70,15 +287,136 @@ void PrintProfile(const game::UserData& u, const std::filesystem::path& dir) {
     std::fflush(stdout);
 }
 
-bool ParseSize(const std::string& s, int& w, int& h) {
-    unsigned a = 0, b = 0;
-    char x = 0, extra = 0;
-    if (std::sscanf(s.c_str(), "%u%c%u%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
-    if (a < 16 || b < 16 || a > 8192 || b > 8192) return false;
-    w = static_cast<int>(a);
-    h = static_cast<int>(b);
-    return true;
+// ---- the window (or none) ------------------------------------------------------------------------------------
+
+struct Display {
+    std::unique_ptr<engine::SdlSystem> sdl;
+    std::unique_ptr<engine::SdlWindow> window;  // null when headless without a GL context
+};
+
+std::optional<int> OpenDisplay(const Options& o, Display& d) {
+    // Video first: without a display there is nothing to do but say how to run without one.
+    auto sdl = engine::SdlSystem::Init(o.headless);
+    if (!sdl.system) {
+        if (sdl.noDisplay) {
+            std::fprintf(stderr,
+                         "stuntline: %s.\n"
+                         "  To run without a window: stuntline --headless [--frames N] [--screenshot FILE]\n"
+                         "  To draw into a virtual display: xvfb-run -a stuntline ...\n",
+                         sdl.error.c_str());
+            return kExitNoDisplay;
+        }
+        std::fprintf(stderr, "stuntline: %s\n", sdl.error.c_str());
+        return kExitFailed;
+    }
+    d.sdl = std::move(sdl.system);
+    if (!d.sdl->videoAvailable()) return std::nullopt;
+    std::string err;
+    engine::WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.hidden = o.headless;
+    d.window = engine::SdlWindow::Create(wo, err);
+    if (!d.window) {
+        if (!o.headless) {
+            std::fprintf(stderr, "stuntline: cannot open the window: %s\n", err.c_str());
+            return kExitFailed;
+        }
+        engine::Log::Warn("headless: {}; running without drawing", err);
+    }
+    return std::nullopt;
 }
+
+// ---- the engine and what runs in it ----------------------------------------------------------------------------
+
+struct Game {
+    engine::GlRenderer* renderer = nullptr;  // owned by the engine; null when nothing is drawn
+    std::unique_ptr<game::GameRun> run;      // null for the demo
+};
+
+std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine& eng, Game& g);
+std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engine::Engine& eng, Game& g);
+
+// Facts, the store, deployment settings, renderer, audio, the profile keeper, and the scene that is played.
+std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display& d, engine::Engine& eng, Game& g) {
+    eng.facts().version = STL_VERSION;
+    eng.facts().screenWidth = o.width;
+    eng.facts().screenHeight = o.height;
+    if (d.window) d.window->UpdateFacts(eng.facts());
+    engine::Settings::Install(std::move(profile.store));
+    {
+        // SDK key, ad unit ids, package id and version. A broken file stops here, naming the file and the field.
+        auto deployment = engine::sdk::InstallDeploymentFile(engine::Io().configDir() / "deployment.json");
+        if (!deployment.ok()) {
+            std::fprintf(stderr, "stuntline: %s\n", deployment.error.c_str());
+            return kExitFailed;
+        }
+    }
+    engine::QualitySettings::SetQualityLevel(o.quality);
+    eng.SetPlatform(std::make_unique<engine::SdlPlatform>(d.window.get()));
+    if (auto failed = StartSubsystems(o, d, eng, g)) return failed;
+    return StartPlay(o, profile, eng, g);
+}
+
+// The renderer (when there is a window) and the audio (when there is a player).
+std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine& eng, Game& g) {
+    if (d.window) {
+        try {
+            engine::GlRenderer::Options ro;
+            g.renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
+            engine::Log::Info("renderer: {}", g.renderer->context().Describe());
+            // Without a window only the last picture is wanted (for --screenshot).
+            if (o.headless) g.renderer->set_drawEveryFrame(false);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "stuntline: the renderer cannot start: %s\n", e.what());
+            return kExitFailed;
+        }
+    }
+    if (!o.headless) eng.EmplaceSubsystem<engine::SdlAudio>();
+    return std::nullopt;
+}
+
+// The profile keeper, what was repaired on the way in, and the scene that is played.
+std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engine::Engine& eng, Game& g) {
+    // The profile keeper lives for the whole run, so it saves when the application pauses or quits.
+    {
+        engine::ConstructionBatch batch;
+        engine::GameObject* keeperGo = engine::GameObject::Create("SerializeEventHandler");
+        keeperGo->AddComponent<game::SerializeEventHandler>();
+        engine::DontDestroyOnLoad(keeperGo);
+    }
+    if (!profile.notice.empty()) {
+        std::printf("notice: %s\n", profile.notice.c_str());
+        engine::sdk::Toast::Show(profile.notice, engine::sdk::Toast::Length::Long);
+    }
+    if (o.demo) {
+        eng.scenes().Register(0, "Demo", [](engine::Scene&) { game::BuildDemoScene(); });
+        eng.scenes().LoadImmediately(0);
+        return std::nullopt;
+    }
+    if (!o.autoplay && !o.headless) {
+        // Until the home screen exists, "home" goes straight back into the selected level.
+        eng.scenes().Register(0, "Home", [](engine::Scene&) {
+            engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+            cam->set_tag("MainCamera");
+            cam->AddComponent<engine::Camera>();
+            engine::Engine::Current().scenes().LoadScene(1);
+        });
+    }
+    game::GameRunOptions ro;
+    ro.mode = o.mode;
+    ro.level = o.level;
+    ro.autoplay = o.autoplay;
+    ro.contentDir = engine::Io().contentRoot().string();
+    g.run = std::make_unique<game::GameRun>(ro, stdout);
+    if (!g.run->Start()) {
+        std::fprintf(stderr, "stuntline: %s\n", g.run->error().c_str());
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+// ---- the frame loop ----------------------------------------------------------------------------------------
 
 struct FrameFigures {
     std::vector<double> frameMs, renderMs, renderWallMs;
@@ -92,199 +430,78 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-}  // namespace
+void RecordFrame(const Options& o, const Game& g, int frame, double dt, FrameFigures& figures) {
+    if (g.renderer) {
+        const engine::RenderStats& s = g.renderer->lastFrameStats();
+        figures.frameMs.push_back(dt * 1000.0);
+        figures.renderMs.push_back(s.cpuMs);
+        figures.renderWallMs.push_back(s.wallMs);
+        figures.draws.push_back(s.drawCalls);
+        figures.triangles.push_back(s.triangles);
+        if (o.stats)
+            std::printf("frame %d: %.2f ms, renderer %.2f ms CPU, %d draw calls, %d triangles\n", frame, dt * 1000.0,
+                        s.cpuMs, s.drawCalls, s.triangles);
+    } else if (o.stats) {
+        std::printf("frame %d: %.2f ms (not drawing)\n", frame, dt * 1000.0);
+    }
+}
 
-int main(int argc, char** argv) {
-    CLI::App cli{"Stuntline: a stunt-driving game"};
-    std::string dataDir, screenshot, size = "1280x720";
-    std::string modeName = "Track";
-    bool version = false, headless = false, stats = false, autoplay = false, demo = false;
-    int frames = 0, quality = 2, level = 1;
-    cli.add_option("--data-dir", dataDir, "Folder for the profile and logs (default: $XDG_DATA_HOME/stuntline)");
-    cli.add_flag("--version", version, "Print the version and exit");
-    cli.add_flag("--headless", headless, "Run the same loop without a window");
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
-    cli.add_option("--screenshot", screenshot, "Write the last frame to this PNG file");
-    cli.add_flag("--stats", stats, "Print frame time, renderer time, draw calls and triangles per frame");
-    cli.add_option("--size", size, "Window size, WIDTHxHEIGHT")->default_str("1280x720");
-    cli.add_option("--quality", quality, "Graphics quality level")->check(CLI::Range(0, 2));
-    cli.add_option("--mode", modeName, "Game mode: Track or VizuRivoz")->default_str("Track");
-    cli.add_option("--level", level, "Level to play, counted from 1")->check(CLI::PositiveNumber)->default_str("1");
-    cli.add_flag("--autoplay", autoplay, "The autopilot drives; exit status 0 on a win, 1 on a loss");
-    cli.add_flag("--demo", demo, "Show the renderer's demo scene instead of the game");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+// Writes the frame on screen to the --screenshot file. Returns an exit status on failure.
+std::optional<int> WriteScreenshot(const Options& o, const Game& g) {
+    if (!g.renderer) {
+        std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': no OpenGL context, nothing was drawn\n",
+                     o.screenshot.c_str());
+        return kExitFailed;
     }
-    if (version) {
-        std::printf("stuntline %s\n", STL_VERSION);
-        return 0;
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    if (!g.renderer->ReadScreen(px, w, h)) {
+        std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", o.screenshot.c_str());
+        return kExitFailed;
     }
-    game::GameMode mode = game::GameMode::Track;
-    if (!game::ParseGameMode(modeName, mode)) {
-        std::fprintf(stderr, "stuntline: --mode '%s' is not a game mode (Track or VizuRivoz)\n", modeName.c_str());
-        return 2;
+    // The window's own alpha means nothing on screen: store the picture opaque.
+    for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    std::string err = engine::WritePNG(o.screenshot, w, h, px);
+    if (!err.empty()) {
+        std::fprintf(stderr, "stuntline: %s\n", err.c_str());
+        return kExitFailed;
     }
-    int width = 1280, height = 720;
-    if (!ParseSize(size, width, height)) {
-        std::fprintf(stderr, "stuntline: --size '%s' is not WIDTHxHEIGHT (16..8192 each)\n", size.c_str());
-        return 2;
-    }
-    if (!screenshot.empty()) {
-        std::filesystem::path parent = std::filesystem::path(screenshot).parent_path();
-        std::error_code ec;
-        if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) {
-            std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': folder '%s' does not exist\n",
-                         screenshot.c_str(), parent.string().c_str());
-            return 2;
-        }
-    }
+    std::printf("screenshot: %s (%dx%d)\n", o.screenshot.c_str(), w, h);
+    return std::nullopt;
+}
 
-    engine::InstallSystemWallClock();
-    if (!dataDir.empty()) engine::SetDataDirOverride(dataDir);
-    auto dir = engine::DataDir();
-    if (!dir.ok()) {
-        std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
-        return 1;
-    }
-    auto opened = engine::SqliteSettingsStore::Open(dir.path);
-    if (!opened.store) {
-        std::fprintf(stderr, "stuntline: %s\n", opened.error.c_str());
-        return 1;
-    }
-    engine::Settings::Install(std::move(opened.store));
-
-    // Video first: without a display there is nothing to do but say how to run without one.
-    auto sdl = engine::SdlSystem::Init(headless);
-    if (!sdl.system) {
-        if (sdl.noDisplay) {
-            std::fprintf(stderr,
-                         "stuntline: %s.\n"
-                         "  To run without a window: stuntline --headless [--frames N] [--screenshot FILE]\n"
-                         "  To draw into a virtual display: xvfb-run -a stuntline ...\n",
-                         sdl.error.c_str());
-            return 3;
-        }
-        std::fprintf(stderr, "stuntline: %s\n", sdl.error.c_str());
-        return 1;
-    }
-
-    std::unique_ptr<engine::SdlWindow> window;
-    if (sdl.system->videoAvailable()) {
-        std::string err;
-        engine::WindowOptions wo;
-        wo.width = width;
-        wo.height = height;
-        wo.hidden = headless;
-        window = engine::SdlWindow::Create(wo, err);
-        if (!window) {
-            if (!headless) {
-                std::fprintf(stderr, "stuntline: cannot open the window: %s\n", err.c_str());
-                return 1;
-            }
-            engine::Log::Warn("headless: {}; running without drawing", err);
-        }
-    }
-
-    engine::Engine eng;
-    eng.facts().version = STL_VERSION;
-    eng.facts().screenWidth = width;
-    eng.facts().screenHeight = height;
-    if (window) window->UpdateFacts(eng.facts());
-    {
-        // SDK key, ad unit ids, package id and version. A broken file stops here, naming the file and the field.
-        auto deployment = engine::sdk::InstallDeploymentFile(std::filesystem::path(STL_SOURCE_DIR) / "config" /
-                                                             "deployment.json");
-        if (!deployment.ok()) {
-            std::fprintf(stderr, "stuntline: %s\n", deployment.error.c_str());
-            return 1;
-        }
-    }
-    engine::QualitySettings::SetQualityLevel(quality);
-    eng.SetPlatform(std::make_unique<engine::SdlPlatform>(window.get()));
-
-    engine::GlRenderer* renderer = nullptr;
-    if (window) {
-        try {
-            engine::GlRenderer::Options ro;
-            ro.fontDirs = {std::string(STL_SOURCE_DIR) + "/content/fonts"};
-            renderer = eng.EmplaceSubsystem<engine::GlRenderer>(ro);
-            engine::Log::Info("renderer: {}", renderer->context().Describe());
-            // Without a window only the last picture is wanted (for --screenshot).
-            if (headless) renderer->set_drawEveryFrame(false);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "stuntline: the renderer cannot start: %s\n", e.what());
-            return 1;
-        }
-    }
-    if (!headless) eng.EmplaceSubsystem<engine::SdlAudio>();
-
-    // The profile keeper lives for the whole run, so it saves when the application pauses or quits.
-    {
-        engine::ConstructionBatch batch;
-        engine::GameObject* keeperGo = engine::GameObject::Create("SerializeEventHandler");
-        keeperGo->AddComponent<game::SerializeEventHandler>();
-        engine::DontDestroyOnLoad(keeperGo);
-    }
-    std::unique_ptr<game::GameRun> run;
-    if (demo) {
-        eng.scenes().Register(0, "Demo", [](engine::Scene&) { game::BuildDemoScene(); });
-        eng.scenes().LoadImmediately(0);
-    } else {
-        if (!autoplay && !headless) {
-            // Until the home screen exists, "home" goes straight back into the selected level.
-            eng.scenes().Register(0, "Home", [](engine::Scene&) {
-                engine::GameObject* cam = engine::GameObject::Create("Main Camera");
-                cam->set_tag("MainCamera");
-                cam->AddComponent<engine::Camera>();
-                engine::Engine::Current().scenes().LoadScene(1);
-            });
-        }
-        game::GameRunOptions ro;
-        ro.mode = mode;
-        ro.level = level;
-        ro.autoplay = autoplay;
-        ro.contentDir = std::string(STL_SOURCE_DIR) + "/content";
-        run = std::make_unique<game::GameRun>(ro, stdout);
-        if (!run->Start()) {
-            std::fprintf(stderr, "stuntline: %s\n", run->error().c_str());
-            return 2;
-        }
-    }
+// Runs frames until the quit path ends the loop. Returns an exit status when the run fails inside it.
+std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir, Display& d, engine::Engine& eng,
+                             Game& g, FrameFigures& figures) {
     // A level run ends with its result when nobody is at the controls.
-    const bool endWithResult = run && (autoplay || headless);
+    const bool endWithResult = g.run && (o.autoplay || o.headless);
     const double timeLimitSeconds = 600;
-
-    engine::SdlEventPump pump(eng, window.get());
+    engine::SdlEventPump pump(eng, d.window.get());
     engine::FramePacer pacer;
-    FrameFigures figures;
     bool printedProfile = false;
     if (game::UserData::current) {
-        PrintProfile(*game::UserData::current, dir.path);
+        PrintProfile(*game::UserData::current, dir);
         printedProfile = true;
     }
-    int frame = 0;
     bool quitPushed = false;
-    for (;;) {
-        ++frame;
-        if (frames > 0 && frame == frames) {
+    for (int frame = 1;; ++frame) {
+        if (o.frames > 0 && frame == o.frames) {
             // The last frame: leave the way a closed window does, so everything that saves on quit saves.
             engine::SdlEventPump::PushQuit();
             quitPushed = true;
         }
-        if (quitPushed && renderer) renderer->DrawNextFrame();
+        if (quitPushed && g.renderer) g.renderer->DrawNextFrame();
         pump.Pump();
         const engine::ApplicationFacts& f = eng.facts();
         pacer.set_targetFps(f.targetFrameRate > 0 ? f.targetFrameRate : f.refreshRate);
-        if (window) window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
-        const double dt = headless ? 1.0 / 60.0 : pacer.FrameTime();
+        if (d.window) d.window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
+        const double dt = o.headless ? 1.0 / 60.0 : pacer.FrameTime();
         eng.RunFrame(dt);
-        if (run && !run->finished()) {
-            run->AfterFrame();
-            if (endWithResult && !run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
-                run->Abandon("NO RESULT WITHIN 600 S");
-            if (endWithResult && run->finished()) {
+        if (g.run && !g.run->finished()) {
+            g.run->AfterFrame();
+            if (endWithResult && !g.run->finished() && engine::Time::realtimeSinceStartup() > timeLimitSeconds)
+                g.run->Abandon("NO RESULT WITHIN 600 S");
+            if (endWithResult && g.run->finished()) {
                 engine::SdlEventPump::PushQuit();
                 quitPushed = true;
             }
@@ -292,61 +509,69 @@ int main(int argc, char** argv) {
         if (!printedProfile) {
             if (!game::UserData::current) {
                 std::fprintf(stderr, "stuntline: the profile could not be loaded\n");
-                return 1;
+                return kExitFailed;
             }
-            PrintProfile(*game::UserData::current, dir.path);
+            PrintProfile(*game::UserData::current, dir);
             printedProfile = true;
         }
         const bool last = eng.quitRequested();
-        if (renderer) {
-            const engine::RenderStats& s = renderer->lastFrameStats();
-            figures.frameMs.push_back(dt * 1000.0);
-            figures.renderMs.push_back(s.cpuMs);
-            figures.renderWallMs.push_back(s.wallMs);
-            figures.draws.push_back(s.drawCalls);
-            figures.triangles.push_back(s.triangles);
-            if (stats)
-                std::printf("frame %d: %.2f ms, renderer %.2f ms CPU, %d draw calls, %d triangles\n", frame, dt * 1000.0,
-                            s.cpuMs, s.drawCalls, s.triangles);
-        } else if (stats) {
-            std::printf("frame %d: %.2f ms (not drawing)\n", frame, dt * 1000.0);
-        }
-        if (last && !screenshot.empty()) {
-            if (!renderer) {
-                std::fprintf(stderr, "stuntline: cannot write the screenshot '%s': no OpenGL context, nothing was drawn\n",
-                             screenshot.c_str());
-                return 1;
-            }
-            std::vector<uint8_t> px;
-            int w = 0, h = 0;
-            if (!renderer->ReadScreen(px, w, h)) {
-                std::fprintf(stderr, "stuntline: cannot read the frame back for '%s'\n", screenshot.c_str());
-                return 1;
-            }
-            // The window's own alpha means nothing on screen: store the picture opaque.
-            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-            std::string err = engine::WritePNG(screenshot, w, h, px);
-            if (!err.empty()) {
-                std::fprintf(stderr, "stuntline: %s\n", err.c_str());
-                return 1;
-            }
-            std::printf("screenshot: %s (%dx%d)\n", screenshot.c_str(), w, h);
-        }
-        if (window) window->Swap();
-        if (last) break;
-        if (!headless) pacer.Wait();
+        RecordFrame(o, g, frame, dt, figures);
+        if (last && !o.screenshot.empty())
+            if (auto failed = WriteScreenshot(o, g)) return failed;
+        if (d.window) d.window->Swap();
+        if (last) return std::nullopt;
+        if (!o.headless) pacer.Wait();
     }
-    if (stats && !figures.frameMs.empty()) {
-        auto avg = [](const auto& v) {
-            return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
-        };
-        std::printf("summary: %zu frames, frame %.2f ms avg (p95 %.2f), renderer %.3f ms CPU avg (p95 %.3f, wall %.3f), "
-                    "%.1f draw calls, %.0f triangles per frame\n",
-                    figures.frameMs.size(), avg(figures.frameMs), Percentile(figures.frameMs, 0.95),
-                    avg(figures.renderMs), Percentile(figures.renderMs, 0.95), avg(figures.renderWallMs),
-                    avg(figures.draws),
-                    avg(figures.triangles));
-    }
-    std::fflush(stdout);
-    return endWithResult && run->finished() ? run->exitCode() : 0;
 }
+
+// ---- shutdown ----------------------------------------------------------------------------------------------
+
+// What the quit path left unsaved gets a few more tries; what still fails is said plainly.
+void FinishSaving() {
+    const auto result = engine::Settings::SaveBeforeExit({}, engine::PauseRealTime);
+    if (result.saved) return;
+    const bool profile = std::find(result.unsavedKeys.begin(), result.unsavedKeys.end(),
+                                   game::UserData::kSettingsKey) != result.unsavedKeys.end();
+    std::fprintf(stderr,
+                 "stuntline: NOT SAVED: %s could not be written after %d attempts (%s). %s since the last "
+                 "successful save is lost.\n",
+                 engine::SqliteSettingsStore::kFileName, result.attempts, result.error.c_str(),
+                 profile ? "This session's progress (levels, cash, diamonds, cars)" : "A change to the settings");
+}
+
+void PrintSummary(const FrameFigures& figures) {
+    auto avg = [](const auto& v) {
+        return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+    };
+    std::printf("summary: %zu frames, frame %.2f ms avg (p95 %.2f), renderer %.3f ms CPU avg (p95 %.3f, wall %.3f), "
+                "%.1f draw calls, %.0f triangles per frame\n",
+                figures.frameMs.size(), avg(figures.frameMs), Percentile(figures.frameMs, 0.95),
+                avg(figures.renderMs), Percentile(figures.renderMs, 0.95), avg(figures.renderWallMs),
+                avg(figures.draws), avg(figures.triangles));
+}
+
+// The phases in order. Objects go in the reverse order of their making: the engine (its objects, then the
+// settings store) before the window, the data folder's lock last.
+int Run(int argc, char** argv) {
+    Options options;
+    if (auto done = ParseOptions(argc, argv, options)) return *done;
+    ProfileStore profile;
+    if (auto failed = OpenProfileStore(options, profile)) return *failed;
+    Display display;
+    if (auto failed = OpenDisplay(options, display)) return *failed;
+    engine::Engine eng;
+    Game g;
+    if (auto failed = SetUpEngine(options, profile, display, eng, g)) return *failed;
+    FrameFigures figures;
+    const auto failed = RunFrames(options, profile.dir, display, eng, g, figures);
+    FinishSaving();
+    if (failed) return *failed;
+    if (options.stats && !figures.frameMs.empty()) PrintSummary(figures);
+    std::fflush(stdout);
+    const bool endWithResult = g.run && (options.autoplay || options.headless);
+    return endWithResult && g.run->finished() ? g.run->exitCode() : kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Run(argc, argv); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "backends/common/desktop_platform.h"
 #include "content/game_scene/game_scene.h"
 #include "content/levels/level_loader.h"
 #include "engine/app/wall_clock.h"
@@ -82,7 +83,7 @@ Run WholeGame(std::vector<StepRecord>& record) {
     engine::Engine eng;
     engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
     // As the game starts: with the deployment settings, so the simulated ads run as they do in play.
-    if (auto d = engine::sdk::InstallDeploymentFile(std::string(STL_SOURCE_DIR) + "/config/deployment.json"); !d.ok())
+    if (auto d = engine::sdk::InstallDeploymentFile(engine::Io().configDir() / "deployment.json"); !d.ok())
         std::fprintf(stderr, "%s\n", d.error.c_str());
     game::UserData::Unload();
     game::UserData::Load(false);
@@ -92,7 +93,7 @@ Run WholeGame(std::vector<StepRecord>& record) {
     game::SessionEvents::Clear();
     game::SessionEvents::listeners.push_back([&](const std::string& k, const std::string&) { won = won || k == "win"; });
     game::GameSceneOptions o;
-    o.contentDir = std::string(STL_SOURCE_DIR) + "/content";
+    o.contentDir = engine::Io().contentRoot().string();
     o.autoplay = true;
     game::RegisterGameScene(eng.scenes(), o);
     eng.scenes().LoadImmediately(game::kGameSceneIndex);
@@ -121,9 +122,9 @@ Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<
     engine::PhysicsWorld::Ensure();
     auto& vehicles = engine::VehicleSystem::Get();
     vehicles.createDashboard = false;
-    vehicles.LoadCatalogue(std::string(STL_SOURCE_DIR) + "/content/cars");
+    vehicles.LoadCatalogue((engine::Io().contentRoot() / "cars").string());
     vehicles.playerRules = std::make_shared<game::GameVehicleRules>();
-    auto def = game::LoadLevelFile(std::string(STL_SOURCE_DIR) + "/content/levels/track_01.json");
+    auto def = game::LoadLevelFile((engine::Io().contentRoot() / "levels" / "track_01.json").string());
     if (!def.ok()) {
         std::fprintf(stderr, "%s\n", def.error.c_str());
         return {};
@@ -154,6 +155,7 @@ Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<
 }  // namespace
 
 int main() {
+    engine::InstallPlatformIO(std::make_shared<engine::DesktopPlatform>());
     engine::Debug::SetLogEnabled(false);
     engine::SetWallClock(std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
     // The machine is shared: each side runs kRepeats times and keeps its fastest run.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/desktop_platform.h"
 #include "backends/gl/gl_renderer.h"
 #include "backends/sdl/sdl_app.h"
 #include "content/demo/demo_scene.h"
@@ -35,7 +36,6 @@ double P95(std::vector<double> v) {
 }
 
 Figures Measure(engine::SdlWindow& window, int quality, int frames, const std::function<void()>& build) {
-    engine::RenderSettings::Reset();
     engine::Engine eng;
     window.UpdateFacts(eng.facts());
     engine::QualitySettings::SetQualityLevel(quality);
@@ -72,6 +72,7 @@ Figures Measure(engine::SdlWindow& window, int quality, int frames, const std::f
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::InstallPlatformIO(std::make_shared<engine::DesktopPlatform>());
     int frames = 600;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));

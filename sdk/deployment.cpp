@@ -3,12 +3,9 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/json/json_reader.h"
 
 namespace engine::sdk {
 
@@ -19,36 +16,35 @@ std::optional<Deployment>& Installed() {
     return d;
 }
 
-// Thrown inside the parser only; turned into the error text of the result.
-struct FieldError {
-    std::string field;
-    std::string what;
-};
+// The deployment file's fields are secrets or close to them: messages describe a value, never quote it, and an
+// unknown key is named by its position only (a key and its value may have been swapped).
 
-using nlohmann::json;
-
-const json& Member(const json& parent, const std::string& key, const std::string& path) {
+const Json* Member(JsonReader& r, const Json& parent, const std::string& key, const std::string& path) {
     auto it = parent.find(key);
-    if (it == parent.end()) throw FieldError{path, "missing"};
-    return *it;
+    if (it == parent.end()) {
+        r.Fail(path, "missing");
+        return nullptr;
+    }
+    return &*it;
 }
 
-void RefuseUnknownKeys(const json& object, const std::set<std::string>& known, const std::string& prefix) {
-    for (auto it = object.begin(); it != object.end(); ++it)
-        if (!known.count(it.key())) throw FieldError{prefix + it.key(), "unknown key"};
-}
-
-const json& Object(const json& parent, const std::string& key, const std::string& path) {
-    const json& v = Member(parent, key, path);
-    if (!v.is_object()) throw FieldError{path, "must be an object"};
+const Json* Object(JsonReader& r, const Json& parent, const std::string& key, const std::string& path) {
+    const Json* v = Member(r, parent, key, path);
+    if (v && !v->is_object()) {
+        r.Fail(path, "must be an object");
+        return nullptr;
+    }
     return v;
 }
 
-// A string field. Values are secrets or close to them: errors describe the value, never quote it.
-std::string String(const json& parent, const std::string& key, const std::string& path) {
-    const json& v = Member(parent, key, path);
-    if (!v.is_string()) throw FieldError{path, fmt::format("must be a string (found {})", v.type_name())};
-    return v.get<std::string>();
+std::optional<std::string> String(JsonReader& r, const Json& parent, const std::string& key, const std::string& path) {
+    const Json* v = Member(r, parent, key, path);
+    if (!v) return std::nullopt;
+    if (!v->is_string()) {
+        r.Fail(path, fmt::format("must be a string (found {})", v->type_name()));
+        return std::nullopt;
+    }
+    return v->get<std::string>();
 }
 
 bool IsPrintableNoBlank(const std::string& s) {
@@ -57,93 +53,83 @@ bool IsPrintableNoBlank(const std::string& s) {
     return true;
 }
 
-std::string SdkKey(const json& parent, const std::string& path) {
-    std::string s = String(parent, "sdk_key", path);
+std::string SdkKey(JsonReader& r, const Json& parent, const std::string& path) {
+    auto s = String(r, parent, "sdk_key", path);
+    if (!s) return {};
     bool charsOk = true;
-    for (unsigned char c : s)
+    for (unsigned char c : *s)
         if (!(std::isalnum(c) || c == '-' || c == '_')) charsOk = false;
-    if (s.size() != 86 || !charsOk)
-        throw FieldError{path, fmt::format("must be 86 letters, digits, '-' or '_' (found {} characters{})",
-                                           s.size(), charsOk ? "" : ", some of other kinds")};
-    return s;
+    if (s->size() != 86 || !charsOk)
+        r.Fail(path, fmt::format("must be 86 letters, digits, '-' or '_' (found {} characters{})", s->size(),
+                                 charsOk ? "" : ", some of other kinds"));
+    return *s;
 }
 
-std::string HexUnitId(const json& parent, const std::string& key, const std::string& path) {
-    std::string s = String(parent, key, path);
-    bool hex = !s.empty();
-    for (unsigned char c : s)
+std::string HexUnitId(JsonReader& r, const Json& parent, const std::string& key, const std::string& path) {
+    auto s = String(r, parent, key, path);
+    if (!s) return {};
+    bool hex = !s->empty();
+    for (unsigned char c : *s)
         if (!std::isxdigit(c)) hex = false;
-    if (s.size() != 16 || !hex)
-        throw FieldError{path, fmt::format("must be 16 hexadecimal digits (found {} characters{})", s.size(),
-                                           hex || s.empty() ? "" : ", not all hexadecimal")};
-    return s;
+    if (s->size() != 16 || !hex)
+        r.Fail(path, fmt::format("must be 16 hexadecimal digits (found {} characters{})", s->size(),
+                                 hex || s->empty() ? "" : ", not all hexadecimal"));
+    return *s;
 }
 
-std::string NetworkUnitId(const json& parent, const std::string& key, const std::string& path,
+std::string NetworkUnitId(JsonReader& r, const Json& parent, const std::string& key, const std::string& path,
                           bool mayBeEmpty) {
-    std::string s = String(parent, key, path);
-    if (s.empty() && !mayBeEmpty) throw FieldError{path, "must not be empty"};
-    if (!IsPrintableNoBlank(s)) throw FieldError{path, "must not contain blanks or control characters"};
-    return s;
+    auto s = String(r, parent, key, path);
+    if (!s) return {};
+    if (s->empty() && !mayBeEmpty) r.Fail(path, "must not be empty");
+    else if (!IsPrintableNoBlank(*s)) r.Fail(path, "must not contain blanks or control characters");
+    return *s;
 }
 
-Deployment Parse(const json& root) {
-    if (!root.is_object()) throw FieldError{"(top level)", "must be a JSON object"};
-    RefuseUnknownKeys(root, {"package_id", "version", "mediation", "ad_network"}, "");
+Deployment Parse(JsonReader& r, const Json& root) {
     Deployment d;
+    if (!root.is_object()) {
+        r.Fail("", "must be a JSON object");
+        return d;
+    }
+    r.Keys(root, "", {"package_id", "version", "mediation", "ad_network"});
 
-    d.packageId = String(root, "package_id", "package_id");
-    {
+    if (auto id = String(r, root, "package_id", "package_id")) {
+        d.packageId = *id;
         bool ok = !d.packageId.empty() && d.packageId.find('.') != std::string::npos &&
                   d.packageId.front() != '.' && d.packageId.back() != '.' &&
                   d.packageId.find("..") == std::string::npos;
         for (unsigned char c : d.packageId)
             if (!(std::isalnum(c) || c == '_' || c == '.')) ok = false;
         if (!ok)
-            throw FieldError{"package_id",
-                             "must be a reverse-DNS name of letters, digits and '_' joined by '.' (like "
-                             "com.example.game)"};
+            r.Fail("package_id",
+                   "must be a reverse-DNS name of letters, digits and '_' joined by '.' (like com.example.game)");
     }
-    d.version = String(root, "version", "version");
-    if (d.version.empty() || !IsPrintableNoBlank(d.version))
-        throw FieldError{"version", "must be non-empty text without blanks"};
+    if (auto version = String(r, root, "version", "version")) {
+        d.version = *version;
+        if (d.version.empty() || !IsPrintableNoBlank(d.version)) r.Fail("version", "must be non-empty text without blanks");
+    }
 
-    const json& m = Object(root, "mediation", "mediation");
-    RefuseUnknownKeys(m, {"sdk_key", "interstitial_ad_unit_id", "rewarded_ad_unit_id", "banner_ad_unit_id"},
-                      "mediation.");
-    d.mediation.sdkKey = SdkKey(m, "mediation.sdk_key");
-    d.mediation.interstitialAdUnitId =
-        HexUnitId(m, "interstitial_ad_unit_id", "mediation.interstitial_ad_unit_id");
-    d.mediation.rewardedAdUnitId = HexUnitId(m, "rewarded_ad_unit_id", "mediation.rewarded_ad_unit_id");
-    d.mediation.bannerAdUnitId = HexUnitId(m, "banner_ad_unit_id", "mediation.banner_ad_unit_id");
-
-    const json& a = Object(root, "ad_network", "ad_network");
-    RefuseUnknownKeys(
-        a, {"interstitial_ad_unit_id", "rewarded_ad_unit_id", "app_open_ad_unit_id", "banner_ad_unit_id"},
-        "ad_network.");
-    d.adNetwork.interstitialAdUnitId =
-        NetworkUnitId(a, "interstitial_ad_unit_id", "ad_network.interstitial_ad_unit_id", false);
-    d.adNetwork.rewardedAdUnitId =
-        NetworkUnitId(a, "rewarded_ad_unit_id", "ad_network.rewarded_ad_unit_id", false);
-    d.adNetwork.appOpenAdUnitId =
-        NetworkUnitId(a, "app_open_ad_unit_id", "ad_network.app_open_ad_unit_id", false);
-    d.adNetwork.bannerAdUnitId = NetworkUnitId(a, "banner_ad_unit_id", "ad_network.banner_ad_unit_id", true);
+    if (const Json* m = Object(r, root, "mediation", "mediation")) {
+        r.Keys(*m, "mediation", {"sdk_key", "interstitial_ad_unit_id", "rewarded_ad_unit_id", "banner_ad_unit_id"});
+        d.mediation.sdkKey = SdkKey(r, *m, "mediation.sdk_key");
+        d.mediation.interstitialAdUnitId =
+            HexUnitId(r, *m, "interstitial_ad_unit_id", "mediation.interstitial_ad_unit_id");
+        d.mediation.rewardedAdUnitId = HexUnitId(r, *m, "rewarded_ad_unit_id", "mediation.rewarded_ad_unit_id");
+        d.mediation.bannerAdUnitId = HexUnitId(r, *m, "banner_ad_unit_id", "mediation.banner_ad_unit_id");
+    }
+    if (const Json* a = Object(r, root, "ad_network", "ad_network")) {
+        r.Keys(*a, "ad_network",
+               {"interstitial_ad_unit_id", "rewarded_ad_unit_id", "app_open_ad_unit_id", "banner_ad_unit_id"});
+        d.adNetwork.interstitialAdUnitId =
+            NetworkUnitId(r, *a, "interstitial_ad_unit_id", "ad_network.interstitial_ad_unit_id", false);
+        d.adNetwork.rewardedAdUnitId =
+            NetworkUnitId(r, *a, "rewarded_ad_unit_id", "ad_network.rewarded_ad_unit_id", false);
+        d.adNetwork.appOpenAdUnitId =
+            NetworkUnitId(r, *a, "app_open_ad_unit_id", "ad_network.app_open_ad_unit_id", false);
+        d.adNetwork.bannerAdUnitId = NetworkUnitId(r, *a, "banner_ad_unit_id", "ad_network.banner_ad_unit_id", true);
+    }
     return d;
-}
-
-// Line and column of a byte offset (1-based), for parse errors. The parser's own message is not used: it
-// quotes the text it last read, which may be part of a secret.
-std::pair<size_t, size_t> LineColumn(const std::string& text, size_t byte) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < text.size() && i + 1 < byte; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return {line, column};
 }
 
 }  // namespace
@@ -180,43 +166,20 @@ std::string RedactSecrets(const std::string& text) {
 }
 
 DeploymentResult ParseDeployment(const std::string& text, const std::string& fileName) {
-    DeploymentResult r;
-    json root;
-    try {
-        root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        auto [line, column] = LineColumn(text, e.byte);
-        r.error =
-            fmt::format("{}: not valid JSON (syntax error at line {}, column {})", fileName, line, column);
-        return r;
-    }
-    try {
-        r.deployment = Parse(root);
-    } catch (const FieldError& e) {
-        r.error = fmt::format("{}: {}: {}", fileName, e.field, e.what);
-    }
-    return r;
+    return ReadJson<Deployment>(text, fileName, Parse);
 }
 
 DeploymentResult LoadDeployment(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        DeploymentResult r;
-        r.error = fmt::format("{}: cannot be read (missing or not accessible)", file.string());
-        return r;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ParseDeployment(ss.str(), file.string());
+    return LoadJsonFile<Deployment>(file.string(), Parse);
 }
 
 DeploymentResult InstallDeploymentFile(const std::filesystem::path& file) {
     DeploymentResult r = LoadDeployment(file);
     if (!r.ok()) return r;
-    Deployment::Install(r.deployment);
+    Deployment::Install(r.value);
     if (Engine* e = Engine::CurrentOrNull()) {
-        e->facts().identifier = r.deployment->packageId;
-        e->facts().version = r.deployment->version;
+        e->facts().identifier = r->packageId;
+        e->facts().version = r->version;
     }
     return r;
 }

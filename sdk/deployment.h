@@ -2,7 +2,7 @@
 //
 // They come from `config/deployment.json` and nowhere else; no value is written in code. The SDK key and the
 // ad unit ids are secrets: nothing prints them, and the loader's error messages name the file and the field
-// but never echo a value.
+// but never echo a value, nor a key the file does not know (it may be a value typed in the wrong place).
 //
 // The file:
 //   {
@@ -30,6 +30,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "engine/json/load_result.h"
 
 namespace engine::sdk {
 
@@ -61,11 +63,9 @@ struct Deployment {
 // installed deployment's secrets (the SDK key and the ad unit ids).
 std::string RedactSecrets(const std::string& text);
 
-struct DeploymentResult {
-    std::optional<Deployment> deployment;
-    std::string error;  // "<file>: <field>: what is wrong" when loading failed
-    bool ok() const { return deployment.has_value(); }
-};
+// The settings, or every problem found ("<file>: <field>: what is wrong"; engine/json/json_reader.h). A value
+// is never quoted and an unknown key is named by its position only: a key and its value may have been swapped.
+using DeploymentResult = LoadResult<Deployment>;
 
 DeploymentResult LoadDeployment(const std::filesystem::path& file);
 

@@ -149,7 +149,16 @@ private:
         bool operator==(const BuildKey&) const;
     };
     BuildKey CurrentKey() const;
+    // The build, step by step (mesh_generator.cpp): check the inputs, plan every channel's repeats, write the
+    // channels' segments, then fill in the normals of slices that have none.
+    struct ChannelPlan;
+    struct Build;
     bool BuildGeometry(const SplineComponent& splineComponent, const Matrix4x4& splineToLocal);
+    bool CheckInputs(const SplineComponent& splineComponent);
+    bool CheckSlice(size_t c, const Mesh& src, ChannelPlan& plan);
+    bool PlanChannel(size_t c, float rangeLength, size_t verticesSoFar, ChannelPlan& plan);
+    void WriteChannel(const MeshChannel& ch, const ChannelPlan& plan, Build& build);
+    void FillMissingNormals(const std::vector<uint8_t>& needsNormal);
     void Fail(std::string message);
     void PublishToFilter();
     void PublishToCollider();

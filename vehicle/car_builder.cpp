@@ -22,9 +22,8 @@ namespace engine {
 
 namespace {
 const char* const kWheelObjectNames[kWheelCount] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
-// Rim and brake disc radii as shares of the tyre's.
-constexpr float kRimRadiusShare = 0.64f;
-constexpr float kDiscRadiusShare = 0.5f;
+// Brake disc radius as a share of the rim's.
+constexpr float kDiscRadiusShare = 0.78f;
 }
 
 CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Quaternion& rotation, bool asTemplate) {
@@ -56,7 +55,7 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
 
     // The body material carries the two colours the garage repaints ("_MainColor" body, "_DecalColor" decal) as
     // well as the base colour, so a per-renderer override of either shows on the car.
-    const Color bodyColor(0.8f, 0.12f, 0.1f, 1.0f);
+    const Color bodyColor = t.look.paint;
     auto bodyMaterial = std::make_shared<Material>();
     bodyMaterial->name = t.name + " Body";
     bodyMaterial->set_color(bodyColor);
@@ -67,13 +66,14 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
     tyreMaterial->set_color(Color(0.12f, 0.12f, 0.13f, 1.0f));
     auto rimMaterial = std::make_shared<Material>();
     rimMaterial->name = "Rim";
-    rimMaterial->set_color(Color(0.75f, 0.76f, 0.78f, 1.0f));
+    rimMaterial->set_color(t.look.rim);
+    rimMaterial->SetFloat("_Shininess", 0.8f);
     auto discMaterial = std::make_shared<Material>();
     discMaterial->name = "Brake Disc";
     discMaterial->set_color(Color(0.35f, 0.34f, 0.33f, 1.0f));
 
     // The body's other slots: glass, dark trim, head and tail lights (car_mesh.h).
-    const auto detailMaterials = [] {
+    const auto detailMaterials = [&t] {
         auto material = [](const char* name, Color c, Color glow, float shininess) {
             auto mat = std::make_shared<Material>();
             mat->name = name;
@@ -87,6 +87,8 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
         m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);
         m[kBodyHeadlight] = material("Headlight", Color(1.0f, 0.96f, 0.82f, 1), Color(0.55f, 0.52f, 0.42f, 0), 0.8f);
         m[kBodyTaillight] = material("Taillight", Color(0.85f, 0.05f, 0.05f, 1), Color(0.45f, 0.02f, 0.02f, 0), 0.6f);
+        m[kBodyAccent] = material("Car Accent", t.look.accent, Color(0, 0, 0, 0), 0.5f);
+        m[kBodyChrome] = material("Car Chrome", Color(0.78f, 0.8f, 0.83f, 1), Color(0.05f, 0.05f, 0.06f, 0), 0.95f);
         return m;
     }();
     root->AddComponent<MeshFilter>();
@@ -151,10 +153,11 @@ CarController* BuildCar(const CarTemplate& t, const Vector3& position, const Qua
             v->AddComponent<MeshRenderer>()->set_sharedMaterial(std::move(mat));
             return v;
         };
+        const float rimRadius = w->params.radius * t.look.rimShare;
         GameObject* rim = visual("Rim", wo->transform(),
-                                 BuildWheelMesh(w->params.radius * kRimRadiusShare, w->params.width * 1.04f), rimMaterial);
-        visual("BrakeDisc", rim->transform(),
-               BuildWheelMesh(w->params.radius * kDiscRadiusShare, w->params.width * 0.25f), discMaterial);
+                                 BuildRimMesh(rimRadius, w->params.width * 1.04f, t.look.rimSpokes), rimMaterial);
+        visual("BrakeDisc", rim->transform(), BuildWheelMesh(rimRadius * kDiscRadiusShare, w->params.width * 0.25f),
+               discMaterial);
         visual("Tyre", wo->transform(), w->mesh, tyreMaterial);
         w->UpdateVisual();
         car->wheels[static_cast<size_t>(i)] = w;

@@ -49,6 +49,9 @@ namespace engine {
 
 class VehicleRules;
 struct Collision;
+namespace car_step {
+struct CarStep;
+}
 
 class CarController : public Component {
     STL_COMPONENT(CarController)
@@ -148,7 +151,7 @@ public:
     void OnDestroy() override;
     void OnCollisionEnter(const Collision& collision) override;
 
-    // One physics sub-step of the wheels (the pre-step hook).
+    // One physics sub-step of the wheels (the pre-step hook; car_physics.cpp).
     void PhysicsStep(float dt);
 
 private:
@@ -163,6 +166,18 @@ private:
     void UnregisterHook();
     void ReattachWheel(CarWheel& w);
     float Grip(const CarWheel& w) const;
+    // The phases of PhysicsStep, in order (car_step.h lists what each one does).
+    void StepDrivetrain(car_step::CarStep& s);
+    void StepSteering(car_step::CarStep& s);
+    void SenseGround(car_step::CarStep& s);
+    void ApplySuspension(car_step::CarStep& s);
+    void ApplyAeroAndAssists(car_step::CarStep& s);
+    void ApplyDownforce(car_step::CarStep& s);
+    void StabiliseYaw(car_step::CarStep& s);
+    void AirAssist(car_step::CarStep& s);
+    void PrepareTyres(car_step::CarStep& s);
+    void SolveTyres(car_step::CarStep& s);
+    void HandOverImpulses(car_step::CarStep& s);
 
     bool canControl_ = true;
     bool engineRunning_ = true;

@@ -77,6 +77,7 @@ Text* Label(GameObject* go, const std::string& text, int size, TextAnchor align,
 using Coverage = std::function<float(float x, float y)>;  // 0..1 for a pixel centre, y up
 
 std::shared_ptr<Sprite> Shape(const std::string& name, int w, int h, const Coverage& cover) {
+    // Process-wide on purpose: a drawn sprite never changes once made, so every engine may share it.
     static std::map<std::string, std::shared_ptr<Sprite>> cache;
     auto& slot = cache[name];
     if (slot) return slot;

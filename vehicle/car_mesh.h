@@ -1,11 +1,16 @@
 // Meshes of a car built from its template, and the dents of its deformable meshes.
 //
-// The body mesh is a subdivided, shaped box for the lower body (tapered nose and tail, sloping bonnet, flanks
-// drawn in at the sills so the tyres stand out) and a second one for the cabin (narrower roof, raked screens), in
-// the car's local frame. With the template's subdivisions it has several hundred vertices, enough for dents to
-// show where the car was hit. Laid a few millimetres over the paint, in sub-meshes of their own (one material
-// slot each, see BodySubmesh): the windows, dark trim (bumper strips and wheel-arch liners over the tyres), head
-// and tail lights. They are vertices of the same mesh, so dents and repairs move them with the paint.
+// The body mesh comes from a low-poly body generator (car_body_mesh.cpp) driven by the template's boxes and its
+// look (car_body_params.h). The lower body is a subdivided box, shaped by the style: nose and tail pulled in
+// (a needle nose on racers), bonnet and boot falling towards the ends, a wedge, chamfered nose and tail, flanks
+// drawn in at the sills so the tyres stand out. The cabin is a second shaped box (narrower roof, raked screens),
+// or, on open cars, a tub with seats, a helmeted driver, a low screen or roll hoops. Then the style's parts: rear
+// wing on struts, ducktail, front wing, bonnet and roof scoops, roll cage, roof rack with a light bar, bull bar,
+// side pipes, side pods, a load bed or a cargo box behind the cab, mud flaps, stripes, flared guards over open
+// wheels. With the template's subdivisions the body has several hundred vertices, enough for dents to show where
+// the car was hit. Laid a few millimetres over the paint, in sub-meshes of their own (one material slot each, see
+// BodySubmesh): the windows, dark trim (bumper strips, wheel-arch liners, the tub), head and tail lights, accent
+// parts and bright metal. They are vertices of the same mesh, so dents and repairs move them with the paint.
 //
 // MeshDeformer dents one mesh and puts it back:
 //   Accurate mode  every vertex within the dent radius of the hit moves inwards, most at the centre:
@@ -27,11 +32,22 @@
 namespace engine {
 
 // Material slots of the body mesh. Slot 0 is the paint (the slot the garage recolours).
-enum BodySubmesh { kBodyPaint = 0, kBodyGlass, kBodyTrim, kBodyHeadlight, kBodyTaillight, kBodySubmeshCount };
+enum BodySubmesh {
+    kBodyPaint = 0,
+    kBodyGlass,
+    kBodyTrim,
+    kBodyHeadlight,
+    kBodyTaillight,
+    kBodyAccent,  // the look's accent colour: wings, stripes, cage, cargo box, helmet
+    kBodyChrome,  // bright metal: bull bar, rails, pipes, hoops
+    kBodySubmeshCount
+};
 
 std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t);
 // A wheel with its axle along local X (the wheel object turns about X as it rolls).
 std::shared_ptr<Mesh> BuildWheelMesh(float radius, float width);
+// A rim with its axle along X: a plain disc (spokes < 3) or a star of `spokes` spokes.
+std::shared_ptr<Mesh> BuildRimMesh(float radius, float width, int spokes);
 
 class MeshDeformer {
 public:

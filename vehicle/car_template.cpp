@@ -1,10 +1,9 @@
 #include "vehicle/car_template.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/json/json_reader.h"
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -18,168 +17,81 @@ const char* WheelPositionName(int index) {
 
 namespace {
 
-using json = nlohmann::json;
+using json = Json;
 
-const char* TypeOf(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::object: return "an object";
-        case json::value_t::array: return "an array";
-        case json::value_t::string: return "a string";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return "a number";
-        default: return "an unsupported value";
-    }
-}
-
-std::string Shown(const json& j) {
-    std::string s = j.dump();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
-}
-
-// Reads fields of one JSON object, remembering every problem with the dotted path of the field.
+// The engine's JSON reader with the calls this loader is written in: values land in the template's fields, which
+// keep their defaults when a field is refused.
 class Reader {
 public:
-    Reader(std::string source, std::vector<std::string>& errors) : source_(std::move(source)), errors_(errors) {}
+    explicit Reader(JsonReader& r) : r_(r) {}
+
+    size_t errorCount() const { return r_.errorCount(); }
 
     void Fail(const std::string& path, const std::string& expected, const json* got) {
-        std::string msg = source_ + ": field '" + path + "': expected " + expected;
-        if (got) msg += ", got " + std::string(TypeOf(*got)) + " " + Shown(*got);
-        else msg += ", but it is missing";
-        errors_.push_back(std::move(msg));
+        r_.Fail(path, "expected " + expected + (got && got->is_number() ? " (found " + got->dump() + ")" : ""));
     }
 
     // Returns the member or null (and records a missing-field error).
-    const json* Member(const json& obj, const std::string& parent, const char* key, const char* expected) {
-        auto it = obj.find(key);
-        if (it == obj.end()) {
-            Fail(Join(parent, key), expected, nullptr);
-            return nullptr;
-        }
-        return &*it;
+    const json* Member(const json& obj, const std::string& parent, const char* key, const char*) {
+        const json& v = r_.Need(obj, parent, key);
+        return JsonReader::IsMissing(v) ? nullptr : &v;
     }
 
     // Refuses keys that the format does not know.
-    void OnlyKeys(const json& obj, const std::string& parent, std::initializer_list<const char*> keys) {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            bool known = false;
-            for (const char* k : keys) known = known || it.key() == k;
-            if (!known) {
-                std::string list;
-                for (const char* k : keys) list += std::string(list.empty() ? "" : ", ") + k;
-                errors_.push_back(source_ + ": field '" + Join(parent, it.key()) + "': unknown field (expected one of " +
-                                  list + ")");
-            }
-        }
+    void OnlyKeys(const json& obj, const std::string& parent, std::initializer_list<std::string_view> keys) {
+        r_.Keys(obj, parent, keys);
     }
 
     bool Object(const json& obj, const std::string& parent, const char* key, const json*& out) {
-        out = Member(obj, parent, key, "an object");
-        if (!out) return false;
-        if (!out->is_object()) {
-            Fail(Join(parent, key), "an object", out);
-            out = nullptr;
-            return false;
-        }
-        return true;
+        const json& v = r_.Object(obj, parent, key);
+        out = JsonReader::IsMissing(v) ? nullptr : &v;
+        return out != nullptr;
     }
 
     void Number(const json& obj, const std::string& parent, const char* key, float& out, float lo, float hi,
                 bool loInclusive = true) {
-        const std::string path = Join(parent, key);
-        const std::string expected = RangeText(lo, hi, loInclusive);
-        const json* v = Member(obj, parent, key, expected.c_str());
-        if (v) ReadNumber(*v, path, out, lo, hi, loInclusive);
+        out = r_.Number(obj, parent, key, JsonReader::Range{lo, hi, !loInclusive}, out);
     }
 
     bool ReadNumber(const json& v, const std::string& path, float& out, float lo, float hi, bool loInclusive = true) {
-        const std::string expected = RangeText(lo, hi, loInclusive);
-        if (!v.is_number()) {
-            Fail(path, expected, &v);
-            return false;
-        }
-        const double d = v.get<double>();
-        const bool aboveLo = loInclusive ? d >= lo : d > lo;
-        if (!std::isfinite(d) || !aboveLo || d > hi) {
-            Fail(path, expected, &v);
-            return false;
-        }
-        out = static_cast<float>(d);
-        return true;
+        const size_t before = r_.errorCount();
+        out = r_.Number(v, path, JsonReader::Range{lo, hi, !loInclusive}, out);
+        return r_.errorCount() == before;
     }
 
     void Integer(const json& obj, const std::string& parent, const char* key, int& out, int lo, int hi) {
-        const std::string path = Join(parent, key);
-        const std::string expected = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-        const json* v = Member(obj, parent, key, expected.c_str());
-        if (v) ReadInteger(*v, path, out, lo, hi);
+        out = r_.Integer(obj, parent, key, lo, hi, out);
     }
 
     bool ReadInteger(const json& v, const std::string& path, int& out, int lo, int hi) {
-        const std::string expected = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
-        if (!v.is_number_integer() && !v.is_number_unsigned()) {
-            Fail(path, expected, &v);
-            return false;
-        }
-        const long long n = v.get<long long>();
-        if (n < lo || n > hi) {
-            Fail(path, expected, &v);
-            return false;
-        }
-        out = static_cast<int>(n);
-        return true;
+        const size_t before = r_.errorCount();
+        out = r_.Integer(v, path, lo, hi, out);
+        return r_.errorCount() == before;
     }
 
     void Bool(const json& obj, const std::string& parent, const char* key, bool& out) {
-        const json* v = Member(obj, parent, key, "true or false");
-        if (!v) return;
-        if (!v->is_boolean()) return Fail(Join(parent, key), "true or false", v);
-        out = v->get<bool>();
+        const size_t before = r_.errorCount();
+        const bool v = r_.Bool(obj, parent, key);
+        if (r_.errorCount() == before) out = v;
     }
 
     void String(const json& obj, const std::string& parent, const char* key, std::string& out) {
-        const json* v = Member(obj, parent, key, "a non-empty string");
-        if (!v) return;
-        if (!v->is_string() || v->get<std::string>().empty()) return Fail(Join(parent, key), "a non-empty string", v);
-        out = v->get<std::string>();
+        const size_t before = r_.errorCount();
+        std::string v = r_.String(obj, parent, key);
+        if (r_.errorCount() == before) out = std::move(v);
     }
 
     template <class E>
     void Choice(const json& obj, const std::string& parent, const char* key, E& out,
-                std::initializer_list<std::pair<const char*, E>> choices) {
-        std::string expected = "one of";
-        for (auto& c : choices) expected += std::string(" \"") + c.first + "\"";
-        const json* v = Member(obj, parent, key, expected.c_str());
-        if (!v) return;
-        if (v->is_string()) {
-            for (auto& c : choices)
-                if (v->get<std::string>() == c.first) {
-                    out = c.second;
-                    return;
-                }
-        }
-        Fail(Join(parent, key), expected, v);
+                std::initializer_list<std::pair<std::string_view, E>> choices) {
+        out = r_.Choice(obj, parent, key, choices, out);
     }
 
+    // Car-local vectors stay within 10 km; sizes (minComponent > 0) are above 0.
     void Vec3(const json& obj, const std::string& parent, const char* key, Vector3& out, float minComponent = -1e4f) {
-        const std::string path = Join(parent, key);
-        const std::string expected =
-            minComponent > 0 ? "an array of 3 numbers, each > 0" : "an array of 3 numbers [x, y, z]";
-        const json* v = Member(obj, parent, key, expected.c_str());
-        if (!v) return;
-        if (!v->is_array() || v->size() != 3) return Fail(path, expected, v);
-        float c[3] = {0, 0, 0};
-        for (int i = 0; i < 3; ++i) {
-            const json& e = (*v)[static_cast<size_t>(i)];
-            if (!e.is_number() || !std::isfinite(e.get<double>()) || e.get<double>() < minComponent ||
-                (minComponent > 0 && e.get<double>() <= 0) || std::abs(e.get<double>()) > 1e4)
-                return Fail(path, expected, v);
-            c[i] = e.get<float>();
-        }
-        out = Vector3(c[0], c[1], c[2]);
+        const size_t before = r_.errorCount();
+        const Vector3 v = minComponent > 0 ? r_.Size3(obj, parent, key, 1e4) : r_.Vec3(obj, parent, key, minComponent, 1e4);
+        if (r_.errorCount() == before) out = v;
     }
 
     // AnimationCurve keys: [{"time": t, "value": v, "inTangent": a, "outTangent": b}, ...], times increasing.
@@ -197,7 +109,7 @@ public:
             const json& k = (*v)[i];
             const std::string kp = path + "[" + std::to_string(i) + "]";
             if (!k.is_object()) return Fail(kp, "a curve key {\"time\", \"value\"}", &k);
-            const size_t before = errors_.size();
+            const size_t before = errorCount();
             OnlyKeys(k, kp, {"time", "value", "inTangent", "outTangent"});
             Keyframe kf;
             Number(k, kp, "time", kf.time, -1e6f, 1e6f);
@@ -206,7 +118,7 @@ public:
             if (in != outT) Fail(kp + (in ? ".outTangent" : ".inTangent"), "a number (tangents come in pairs)", nullptr);
             if (in) ReadNumber(k["inTangent"], kp + ".inTangent", kf.inTangent, -1e6f, 1e6f);
             if (outT) ReadNumber(k["outTangent"], kp + ".outTangent", kf.outTangent, -1e6f, 1e6f);
-            if (errors_.size() != before) return;
+            if (errorCount() != before) return;
             if (!keys.empty() && kf.time <= keys.back().time)
                 return Fail(kp + ".time", "a time greater than the previous key's " + Num(keys.back().time), &k["time"]);
             keys.push_back(kf);
@@ -240,8 +152,7 @@ public:
     }
 
 private:
-    std::string source_;
-    std::vector<std::string>& errors_;
+    JsonReader& r_;
 };
 
 constexpr float kBig = std::numeric_limits<float>::max();
@@ -300,22 +211,18 @@ void CrossChecks(Reader& r, const CarTemplate& t) {
         r.Fail("engine.torqueCurve", "keys covering engine.idleRpm to transmission.shiftUpRpm", nullptr);
 }
 
-}  // namespace
-
-LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std::string& sourceName) {
-    json root = json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) return LoadResult<CarTemplate>::Fail(sourceName + ": not valid JSON");
-    if (!root.is_object())
-        return LoadResult<CarTemplate>::Fail(sourceName + ": expected a JSON object at the top, got " + TypeOf(root));
-
-    std::vector<std::string> errors;
-    Reader r(sourceName, errors);
+CarTemplate ReadCarTemplate(JsonReader& reader, const json& root) {
+    Reader r(reader);
     CarTemplate t;
-    t.sourcePath = sourceName;
+    t.sourcePath = reader.file();
+    if (!root.is_object()) {
+        reader.Fail("", "expected a JSON object");
+        return t;
+    }
 
     r.OnlyKeys(root, "", {"name", "mass", "centerOfMass", "body", "cabin", "layer", "meshSegments", "engine",
                           "transmission", "topSpeedKmh", "brakes", "steering", "suspension", "tyres", "wheels",
-                          "detachImpulse", "aero", "damage"});
+                          "detachImpulse", "aero", "damage", "look", "garage"});
     r.String(root, "", "name", t.name);
     r.Number(root, "", "mass", t.mass, 50, 100000);
     r.Vec3(root, "", "centerOfMass", t.centerOfMass);
@@ -444,65 +351,54 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
         }
     }
 
-    if (errors.empty()) CrossChecks(r, t);
-    if (!errors.empty()) {
-        std::string all;
-        for (const std::string& e : errors) all += (all.empty() ? "" : "\n") + e;
-        return LoadResult<CarTemplate>::Fail(std::move(all));
-    }
-    return LoadResult<CarTemplate>::Ok(std::move(t));
+    ReadCarLook(reader, root, t.look);
+    ReadCarGarageInfo(reader, root, t.garage);
+
+    if (reader.ok()) CrossChecks(r, t);
+    return t;
 }
 
-namespace {
-LoadResult<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return LoadResult<std::string>::Fail(path + ": cannot open the file");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return LoadResult<std::string>::Fail(path + ": cannot read the file");
-    return LoadResult<std::string>::Ok(s.str());
-}
 }  // namespace
 
+LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std::string& sourceName) {
+    return ReadJson<CarTemplate>(jsonText, sourceName, ReadCarTemplate);
+}
+
 LoadResult<CarTemplate> LoadCarTemplate(const std::string& path) {
-    auto text = ReadWholeFile(path);
-    if (!text) return LoadResult<CarTemplate>::Fail(text.error);
-    return ParseCarTemplate(*text, path);
+    return LoadJsonFile<CarTemplate>(path, ReadCarTemplate);
 }
 
 LoadResult<std::vector<CarTemplate>> LoadCarCatalogue(const std::string& folder) {
-    using Result = LoadResult<std::vector<CarTemplate>>;
     namespace fs = std::filesystem;
-    const std::string cataloguePath = (fs::path(folder) / "catalogue.json").string();
-    auto text = ReadWholeFile(cataloguePath);
-    if (!text) return Result::Fail(text.error);
-    json root = json::parse(*text, nullptr, false);
-    if (root.is_discarded()) return Result::Fail(cataloguePath + ": not valid JSON");
-    if (!root.is_object() || !root.contains("cars") || !root["cars"].is_array() || root["cars"].empty() ||
-        root.size() != 1)
-        return Result::Fail(cataloguePath + ": field 'cars': expected the only field, a non-empty array of file names");
-    std::vector<CarTemplate> cars;
-    std::set<std::string> names;
-    for (size_t i = 0; i < root["cars"].size(); ++i) {
-        const json& e = root["cars"][i];
-        const std::string field = "cars[" + std::to_string(i) + "]";
-        if (!e.is_string())
-            return Result::Fail(cataloguePath + ": field '" + field + "': expected a file name, got " + TypeOf(e));
-        const std::string file = e.get<std::string>();
-        // Plain names only: the catalogue may not reach outside its folder.
-        const fs::path p(file);
-        if (file.empty() || p.has_parent_path() || p.is_absolute() || file == "." || file == ".." ||
-            p.extension() != ".json")
-            return Result::Fail(cataloguePath + ": field '" + field +
-                                "': expected a plain .json file name inside the folder, got \"" + file + "\"");
-        auto car = LoadCarTemplate((fs::path(folder) / p).string());
-        if (!car) return Result::Fail(car.error);
-        if (!names.insert(car->name).second)
-            return Result::Fail(cataloguePath + ": field '" + field + "': car name \"" + car->name +
-                                "\" is used by an earlier car");
-        cars.push_back(std::move(*car.value));
-    }
-    return Result::Ok(std::move(cars));
+    using Cars = std::vector<CarTemplate>;
+    return LoadJsonFile<Cars>((fs::path(folder) / "catalogue.json").string(), [&](JsonReader& r, const json& root) {
+        Cars cars;
+        r.Keys(root, "", {"cars"});
+        const json& list = r.Array(root, "", "cars", 1, 100);
+        std::set<std::string> names;
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string field = JsonReader::Index("cars", i);
+            const std::string file = r.String(list[i], field);
+            if (file.empty()) continue;
+            // Plain names only: the catalogue may not reach outside its folder.
+            const fs::path p(file);
+            if (p.has_parent_path() || p.is_absolute() || file == "." || file == ".." || p.extension() != ".json") {
+                r.Fail(field, "expected a plain .json file name inside the folder");
+                continue;
+            }
+            auto car = LoadCarTemplate((fs::path(folder) / p).string());
+            if (!car) {
+                for (const std::string& e : car.errors) r.FailFile(field + ": " + e);
+                continue;
+            }
+            if (!names.insert(car->name).second) {
+                r.Fail(field, "expected a car name not used by an earlier car (\"" + car->name + "\" is)");
+                continue;
+            }
+            cars.push_back(std::move(*car));
+        }
+        return cars;
+    });
 }
 
 }  // namespace engine

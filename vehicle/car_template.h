@@ -9,10 +9,10 @@
 // Units: metres, kilograms, seconds, newtons; torques in N·m, impulses in N·s, engine speed in rpm, angles in
 // degrees, speeds in km/h where a name says Kmh. The car's local frame: +X right, +Y up, +Z forward.
 //
-// Loading is strict: every field is required (except the few marked optional below), must have the right type
-// and lie in its range, and unknown fields are refused too (a misspelt key would otherwise be silently
-// ignored). A refused file yields an error that names the file, the field and what was expected. Nothing is
-// thrown to the caller.
+// Loading is strict (engine/json/json_reader.h): every field is required (except the few marked optional below),
+// must have the right type and lie in its range, and unknown fields are refused too (a misspelt key would
+// otherwise be silently ignored). A refused file yields every problem, each naming the file, the field and what
+// was expected. Nothing is thrown to the caller.
 //
 // File format (all keys shown; "inTangent"/"outTangent" of curve keys are optional and default to smooth
 // tangents through the neighbouring keys):
@@ -42,7 +42,9 @@
 //   "aero": { "downforce": 2.2, "drag": 0.35, "airControl": 2.5, "airLeveling": 1.5, "stickForce": 0.6 },
 //   "damage": { "enabled": true, "meshDeformation": true, "mode": "accurate", "resolution": 100,
 //               "radius": 0.7, "strength": 0.08, "maxDeformation": 0.35, "minCollisionImpulse": 0.5,
-//               "layers": ["Default", "Track"] }     // layers whose hits count as damage
+//               "layers": ["Default", "Track"] },    // layers whose hits count as damage
+//   "look": { "style": "sedan", "paint": [0.8, 0.1, 0.1], ... },       // body style and colours
+//   "garage": { "priceCash": 0, "priceDiamond": 0, "priceAds": 0, "speed": 60, ... }  // car_body_params.h
 // }
 #pragma once
 
@@ -51,32 +53,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/json/load_result.h"
 #include "engine/math/animation_curve.h"
 #include "engine/math/vector.h"
+#include "vehicle/car_body_params.h"
 
 namespace engine {
-
-// A value or the reason there is none. Loading functions return this instead of throwing.
-template <class T>
-struct LoadResult {
-    std::optional<T> value;
-    std::string error;  // empty when value is set
-
-    bool ok() const { return value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    const T& operator*() const { return *value; }
-    const T* operator->() const { return &*value; }
-    static LoadResult Fail(std::string message) {
-        LoadResult r;
-        r.error = std::move(message);
-        return r;
-    }
-    static LoadResult Ok(T v) {
-        LoadResult r;
-        r.value = std::move(v);
-        return r;
-    }
-};
 
 enum class DriveType { Front, Rear, All };
 // Accurate: every vertex within the damage radius dents. Fast: the mesh is reduced to `resolution` damage
@@ -183,6 +165,8 @@ struct CarTemplate {
     float detachImpulse = 14000;
     AeroParams aero;
     DamageParams damage;
+    CarLook look;            // body style, parts and colours of the generated body
+    CarGarageInfo garage;    // prices and stat bars of the garage
 };
 
 // Parses one template. `sourceName` is used in messages (usually the file path).
@@ -190,7 +174,7 @@ LoadResult<CarTemplate> ParseCarTemplate(const std::string& jsonText, const std:
 LoadResult<CarTemplate> LoadCarTemplate(const std::string& path);
 
 // The car catalogue: the templates in garage order. `folder` holds "catalogue.json":
-//   { "cars": ["sedan.json", "muscle.json", "buggy.json"] }
+//   { "cars": ["sedan.json", "car_1.json", "car_2.json", ...] }
 // Entries are plain file names inside the folder (no folders, no ".."). Every template must load and names
 // must be unique, otherwise the whole catalogue is refused with the first problem found.
 LoadResult<std::vector<CarTemplate>> LoadCarCatalogue(const std::string& folder);

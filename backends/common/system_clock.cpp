@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -49,6 +50,10 @@ CivilTime SystemWallClock::LocalNow() const {
 
 void InstallSystemWallClock() {
     SetWallClock(std::make_shared<const SystemWallClock>());
+}
+
+void PauseRealTime(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 }  // namespace engine

@@ -16,4 +16,7 @@ class SystemWallClock : public WallClock {
 
 void InstallSystemWallClock();
 
+// Waits `seconds` of real time (the pauses between save attempts at exit).
+void PauseRealTime(double seconds);
+
 }  // namespace engine

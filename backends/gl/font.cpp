@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
@@ -35,14 +34,14 @@ namespace fs = std::filesystem;
 FontFace::~FontFace() { delete static_cast<stbtt_fontinfo*>(info_); }
 
 std::unique_ptr<FontFace> FontFace::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    auto file = Io().ReadFile(path);
+    if (!file) {
         error = fmt::format("cannot open font file '{}'", path);
         return nullptr;
     }
     std::unique_ptr<FontFace> f(new FontFace());
     f->path_ = path;
-    f->data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f->data_.assign(file->begin(), file->end());
     if (f->data_.size() < 12) {
         error = fmt::format("font file '{}' is empty or truncated", path);
         return nullptr;
@@ -159,15 +158,9 @@ const AtlasGlyph& GlyphAtlas::Get(const FontFace& face, uint32_t cp, int em) {
 
 // ---- FontLibrary ------------------------------------------------------------------------------------------------
 
-const std::vector<std::string>& FontLibrary::SystemDirs() {
-    static const std::vector<std::string> dirs = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts-font-awesome/fonts",
-                                                  "/usr/share/fonts/truetype/font-awesome"};
-    return dirs;
-}
-
 FontLibrary::FontLibrary(std::vector<std::string> extraDirs) : dirs_(std::move(extraDirs)) {
-    if (const char* env = std::getenv("STL_FONT_DIR"); env && *env) dirs_.emplace_back(env);
-    for (const auto& d : SystemDirs()) dirs_.push_back(d);
+    if (auto env = Io().Env("STL_FONT_DIR")) dirs_.push_back(*env);
+    for (const auto& d : Io().fontDirs()) dirs_.push_back(d.string());
 }
 
 FontLibrary::~FontLibrary() = default;
@@ -193,8 +186,7 @@ FontFace* FontLibrary::Get(const std::string& name) {
     }
     std::string lastError;
     for (const auto& path : CandidatePaths(name)) {
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) continue;
+        if (!Io().IsFile(path)) continue;
         std::string err;
         if (auto face = FontFace::Load(path, err)) {
             FontFace* raw = face.get();

@@ -3,9 +3,10 @@
 // uploads atlas pages whose version changed.
 //
 // Fonts are found by name: "<dir>/<name>.ttf" (or .otf) in the font folders, in order: the folders given to the
-// library, $STL_FONT_DIR, the content folder's fonts/, then the Debian font packages
-// (/usr/share/fonts/truetype/dejavu for DejaVuSans*, /usr/share/fonts-font-awesome/fonts for "FontAwesome",
-// whose file is fontawesome-webfont.ttf). A missing font is reported once, naming every path looked at.
+// library, $STL_FONT_DIR, then the platform's font folders (engine/platform/platform.h; on a desktop the
+// content folder's fonts/ and the Debian font packages: /usr/share/fonts/truetype/dejavu for DejaVuSans*,
+// /usr/share/fonts-font-awesome/fonts for "FontAwesome", whose file is fontawesome-webfont.ttf). Files are read
+// through the platform. A missing font is reported once, naming every path looked at.
 //
 // Style names: <b> uses "<name>-Bold", <i> "<name>-Oblique", both "<name>-BoldOblique", falling back to the
 // plain face when the styled file does not exist. A character missing from a face is taken from "DejaVuSans".
@@ -108,8 +109,6 @@ public:
     // The error of the last failed lookup of `name` (empty when it loaded).
     std::string ErrorFor(const std::string& name) const;
     GlyphAtlas& atlas() { return atlas_; }
-
-    static const std::vector<std::string>& SystemDirs();
 
 private:
     std::vector<std::string> dirs_;

@@ -677,8 +677,8 @@ void GlRenderer::DrawCamera(Camera& camera, GLuint framebuffer, int fbWidth, int
     const Matrix4x4 viewProj = proj * view;
     const Vector3 camPos = camera.transform()->position();
 
-    bool sky = camera.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox &&
-               RenderSettings::skybox->shader() == shaders::kSkyProcedural;
+    bool sky = camera.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox() &&
+               RenderSettings::skybox()->shader() == shaders::kSkyProcedural;
     glDepthMask(GL_TRUE);
     switch (camera.clearFlags) {
         case CameraClearFlags::Skybox:
@@ -746,7 +746,7 @@ void GlRenderer::DrawCamera(Camera& camera, GLuint framebuffer, int fbWidth, int
 }
 
 void GlRenderer::DrawSky(const Matrix4x4& viewProj, const Vector3& cameraPos) {
-    const Material& m = *RenderSettings::skybox;
+    const Material& m = *RenderSettings::skybox();
     const Ids& ids = PropIds();
     skyProgram_.Use();
     SetMat4(skyProgram_.Uniform("u_invViewProj"), glm::inverse(viewProj.value));
@@ -923,12 +923,12 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
         SetUniform3(p.Uniform("u_lightDir"), Vector3::up());
         SetUniform3(p.Uniform("u_lightColor"), Color(0, 0, 0, 1));
     }
-    SetUniform3(p.Uniform("u_ambient"), RenderSettings::ambientLight, RenderSettings::ambientIntensity);
+    SetUniform3(p.Uniform("u_ambient"), RenderSettings::ambientLight(), RenderSettings::ambientIntensity());
     glUniform1i(p.Uniform("u_specular"), q.specularHighlights ? 1 : 0);
-    glUniform1i(p.Uniform("u_fog"), (RenderSettings::fog && q.fog) ? 1 : 0);
-    SetUniform3(p.Uniform("u_fogColor"), RenderSettings::fogColor);
+    glUniform1i(p.Uniform("u_fog"), (RenderSettings::fog() && q.fog) ? 1 : 0);
+    SetUniform3(p.Uniform("u_fogColor"), RenderSettings::fogColor());
     if (GLint loc = p.Uniform("u_fogRange"); loc >= 0)
-        glUniform2f(loc, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance);
+        glUniform2f(loc, RenderSettings::fogStartDistance(), RenderSettings::fogEndDistance());
 
     // Every model matrix of the range in one buffer; each batch points its instance attributes at its slice.
     instanceData_.resize((end - begin) * 16);

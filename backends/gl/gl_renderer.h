@@ -17,8 +17,8 @@
 // Interface drawing: root canvases by sorting order (nested canvases with overrideSorting in their own order),
 // widgets in hierarchy order (parents under children, earlier siblings under later ones). Images: colour
 // rectangles, sprites (files or pixels), preserveAspect, horizontal / vertical / radial fills, the grayscale
-// material ("UI/Grayscale"). Texts: TrueType glyphs (see backends/gl/font.h) with size, alignment, line
-// spacing, best fit, rich text and an Outline component. Colours are multiplied by the canvas groups' alpha.
+// material ("UI/Grayscale"), the light sweep ("UI/LightSweep"). Texts: TrueType glyphs (see
+// backends/gl/font.h) with size, alignment, line spacing, best fit, rich text and an Outline component. Colours are multiplied by the canvas groups' alpha.
 // Widget rotation and scale come from the RectTransforms. Mesh effects (IMeshModifier components) receive the
 // widget's vertices as quads: four vertices each (lower-left, upper-left, upper-right, lower-right).
 //
@@ -165,9 +165,11 @@ private:
     std::vector<float> uiVerts_;
     GLuint uiTex_ = 0;
     int uiMode_ = -1;
+    const Material* uiSweep_ = nullptr;  // the light-sweep material of the pending batch (mode 3)
     void FlushUI();
+    // `sweep`: the "UI/LightSweep" material of mode 3 (batches break where it changes).
     void PushUIQuads(const std::vector<UIVertex>& verts, const std::vector<GLuint>& quadTextures, int mode,
-                     const Matrix4x4& toScreen, const Color& tint);
+                     const Matrix4x4& toScreen, const Color& tint, const Material* sweep = nullptr);
     std::vector<DrawItem> items_;
     std::vector<float> instanceData_;
     std::vector<float> scratch_;

@@ -219,16 +219,32 @@ void main() {
 
 // ---- interface --------------------------------------------------------------------------------------------------
 // Positions in screen pixels (u_viewProj maps them to clip space). u_mode: 0 picture x colour, 1 glyph atlas
-// (coverage in the red channel), 2 picture in grey.
+// (coverage in the red channel), 2 picture in grey, 3 picture x colour with a band of light ("UI/LightSweep":
+// u_sweep = (_Brightness, _CosAngle, _SinAngle), u_sweepST = _LightTilingOffset). The band: the picture's
+// point (its texture coordinate, 0..1 over a whole picture) turned about its centre by the angle, scaled by
+// ST.xy and moved by ST.zw, lights the stripe 0 < x < 1 (strongest at x = 0.5) over 0 <= y <= 1 (fading just
+// beyond); the light is added where the picture is opaque.
 
 const char* const kUIFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 uniform sampler2D u_tex;
 uniform int u_mode;
+uniform vec4 u_sweep;
+uniform vec4 u_sweepST;
 out vec4 o_color;
 void main() {
     vec4 t = texture(u_tex, v_uv);
+    if (u_mode == 3) {
+        vec4 c = t * v_color;
+        vec2 p = v_uv - 0.5;
+        vec2 turned = vec2(p.x * u_sweep.y - p.y * u_sweep.z, p.x * u_sweep.z + p.y * u_sweep.y) + 0.5;
+        vec2 l = turned * u_sweepST.xy + u_sweepST.zw;
+        float band = smoothstep(0.0, 1.0, clamp(1.0 - abs(l.x * 2.0 - 1.0), 0.0, 1.0));
+        band *= clamp(min(l.y, 1.0 - l.y) / 0.15 + 1.0, 0.0, 1.0);  // full for 0 <= y <= 1, fading outside
+        o_color = vec4(min(c.rgb + vec3(band * u_sweep.x), vec3(1.0)), c.a);
+        return;
+    }
     if (u_mode == 1) {
         o_color = vec4(v_color.rgb, v_color.a * t.r);
     } else if (u_mode == 2) {

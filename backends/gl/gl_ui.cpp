@@ -54,6 +54,16 @@ void GlRenderer::FlushUI() {
     if (quads == 0) return;
     EnsureQuadIndices(static_cast<size_t>(quads));
     glUniform1i(uiProgram_.Uniform("u_mode"), uiMode_);
+    if (uiMode_ == 3 && uiSweep_) {
+        static const int brightness = Shader::PropertyToID("_Brightness");
+        static const int cosAngle = Shader::PropertyToID("_CosAngle");
+        static const int sinAngle = Shader::PropertyToID("_SinAngle");
+        static const int tiling = Shader::PropertyToID("_LightTilingOffset");
+        const Vector4 st = uiSweep_->GetVector(tiling);
+        glUniform4f(uiProgram_.Uniform("u_sweep"), uiSweep_->GetFloat(brightness), uiSweep_->GetFloat(cosAngle),
+                    uiSweep_->GetFloat(sinAngle), 0.0f);
+        glUniform4f(uiProgram_.Uniform("u_sweepST"), st.x, st.y, st.z, st.w);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, uiTex_);
     glBindVertexArray(uiVao_);
@@ -68,14 +78,15 @@ void GlRenderer::FlushUI() {
 }
 
 void GlRenderer::PushUIQuads(const std::vector<UIVertex>& verts, const std::vector<GLuint>& quadTextures, int mode,
-                             const Matrix4x4& toScreen, const Color& tint) {
+                             const Matrix4x4& toScreen, const Color& tint, const Material* sweep) {
     const size_t quads = verts.size() / 4;
     for (size_t q = 0; q < quads; ++q) {
         GLuint tex = q < quadTextures.size() ? quadTextures[q] : (quadTextures.empty() ? whiteTexture_ : quadTextures.back());
-        if (tex != uiTex_ || mode != uiMode_) {
+        if (tex != uiTex_ || mode != uiMode_ || (mode == 3 && sweep != uiSweep_)) {
             FlushUI();
             uiTex_ = tex;
             uiMode_ = mode;
+            uiSweep_ = mode == 3 ? sweep : nullptr;
         }
         for (size_t k = 0; k < 4; ++k) {
             const UIVertex& v = verts[q * 4 + k];
@@ -108,6 +119,7 @@ void GlRenderer::DrawUI(int width, int height) {
     uiVerts_.clear();
     uiTex_ = 0;
     uiMode_ = -1;
+    uiSweep_ = nullptr;
 
     std::vector<UIVertex> verts;
     std::vector<GLuint> quadTex;
@@ -125,6 +137,7 @@ void GlRenderer::DrawUI(int width, int height) {
             quadTex.clear();
             int mode = 0;
             if (g->material && g->material->shader() == shaders::kUIGrayscale) mode = 2;
+            if (g->material && g->material->shader() == shaders::kUILightSweep) mode = 3;
             Color base = g->color;
             if (g->material) base = base * g->material->color();
 
@@ -199,7 +212,7 @@ void GlRenderer::DrawUI(int width, int height) {
                     quadTex.swap(all);
                 }
             }
-            PushUIQuads(verts, quadTex, mode, toScreen, tint);
+            PushUIQuads(verts, quadTex, mode, toScreen, tint, mode == 3 ? g->material.get() : nullptr);
         }
     }
     FlushUI();

@@ -142,7 +142,6 @@ void SdlEventPump::RequestQuit() {
 }
 
 void SdlEventPump::Handle(const SDL_Event& e) {
-    Input& in = engine_.input();
     switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
@@ -157,108 +156,147 @@ void SdlEventPump::Handle(const SDL_Event& e) {
             UpdatePause();
             break;
         case SDL_WINDOWEVENT:
-            if (window_ && e.window.windowID != window_->id()) break;
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    RequestQuit();
-                    break;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
-                    CancelMouseTouch();
-                    minimized_ = true;
-                    UpdatePause();
-                    break;
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    minimized_ = false;
-                    UpdatePause();
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (focused_) {
-                        CancelMouseTouch();
-                        focused_ = false;
-                        engine_.PostAppEvent(AppEvent::FocusLost);
-                        UpdatePause();
-                    }
-                    break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    if (!focused_) {
-                        focused_ = true;
-                        UpdatePause();
-                        engine_.PostAppEvent(AppEvent::FocusGained);
-                    }
-                    break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED:
-                    if (window_) window_->UpdateFacts(engine_.facts());
-                    break;
-                default:
-                    break;
-            }
+            HandleWindow(e);
             break;
-        case SDL_MOUSEMOTION: {
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            Vector2 p = ToPixels(e.motion.x, e.motion.y);
-            Vector2 delta = hasMousePos_ ? p - mousePos_ : Vector2::zero();
-            mousePos_ = p;
-            hasMousePos_ = true;
-            in.QueueMouseMove(p, delta);
-            if (mouseDown_) in.QueueTouch(Input::kMouseFingerId, TouchPhase::Moved, p);
+        case SDL_MOUSEMOTION:
+            HandleMouseMotion(e);
             break;
-        }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) break;
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            Vector2 p = ToPixels(e.button.x, e.button.y);
-            if (!hasMousePos_) {
-                mousePos_ = p;
-                hasMousePos_ = true;
-            }
-            if (p != mousePos_) {
-                in.QueueMouseMove(p, p - mousePos_);
-                if (mouseDown_) in.QueueTouch(Input::kMouseFingerId, TouchPhase::Moved, p);
-                mousePos_ = p;
-            }
-            int b = MouseButtonIndex(e.button.button);
-            if (b >= 0) in.QueueMouseButton(b, down, p);
-            if (b == 0 && down != mouseDown_) {
-                mouseDown_ = down;
-                in.QueueTouch(Input::kMouseFingerId, down ? TouchPhase::Began : TouchPhase::Ended, p);
-            }
+        case SDL_MOUSEBUTTONUP:
+            HandleMouseButton(e);
             break;
-        }
-        case SDL_FINGERDOWN: {
-            int id = 0;
-            while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& kv) { return kv.second == id; })) ++id;
-            fingers_[e.tfinger.fingerId] = id;
-            in.QueueTouch(id, TouchPhase::Began, FingerToPixels(e.tfinger.x, e.tfinger.y));
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            HandleFinger(e);
             break;
-        }
-        case SDL_FINGERMOTION: {
-            auto it = fingers_.find(e.tfinger.fingerId);
-            if (it != fingers_.end()) in.QueueTouch(it->second, TouchPhase::Moved, FingerToPixels(e.tfinger.x, e.tfinger.y));
-            break;
-        }
-        case SDL_FINGERUP: {
-            auto it = fingers_.find(e.tfinger.fingerId);
-            if (it != fingers_.end()) {
-                in.QueueTouch(it->second, TouchPhase::Ended, FingerToPixels(e.tfinger.x, e.tfinger.y));
-                fingers_.erase(it);
-            }
-            break;
-        }
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = e.type == SDL_KEYDOWN;
-            if (down && e.key.repeat) break;
-            Key k = KeyFor(e.key.keysym.scancode);
-            if (k == Key::None) break;
-            in.QueueKey(k, down);
-            if (k == Key::F11 && down && window_) window_->ToggleFullscreen();
+        case SDL_KEYUP:
+            HandleKey(e);
             break;
-        }
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            HandleController(e);
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlEventPump::HandleWindow(const SDL_Event& e) {
+    if (window_ && e.window.windowID != window_->id()) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            RequestQuit();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            CancelMouseTouch();
+            minimized_ = true;
+            UpdatePause();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized_ = false;
+            UpdatePause();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (focused_) {
+                CancelMouseTouch();
+                focused_ = false;
+                engine_.PostAppEvent(AppEvent::FocusLost);
+                UpdatePause();
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (!focused_) {
+                focused_ = true;
+                UpdatePause();
+                engine_.PostAppEvent(AppEvent::FocusGained);
+            }
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            if (window_) window_->UpdateFacts(engine_.facts());
+            break;
+        default:
+            break;
+    }
+}
+
+// Every motion feeds the mouse position and delta; while the left button is held it also moves the mouse touch.
+void SdlEventPump::HandleMouseMotion(const SDL_Event& e) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+    Input& in = engine_.input();
+    Vector2 p = ToPixels(e.motion.x, e.motion.y);
+    Vector2 delta = hasMousePos_ ? p - mousePos_ : Vector2::zero();
+    mousePos_ = p;
+    hasMousePos_ = true;
+    in.QueueMouseMove(p, delta);
+    if (mouseDown_) in.QueueTouch(Input::kMouseFingerId, TouchPhase::Moved, p);
+}
+
+// A button at a new position moves the mouse there first; the left button begins and ends the mouse touch.
+void SdlEventPump::HandleMouseButton(const SDL_Event& e) {
+    if (e.button.which == SDL_TOUCH_MOUSEID) return;
+    Input& in = engine_.input();
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    Vector2 p = ToPixels(e.button.x, e.button.y);
+    if (!hasMousePos_) {
+        mousePos_ = p;
+        hasMousePos_ = true;
+    }
+    if (p != mousePos_) {
+        in.QueueMouseMove(p, p - mousePos_);
+        if (mouseDown_) in.QueueTouch(Input::kMouseFingerId, TouchPhase::Moved, p);
+        mousePos_ = p;
+    }
+    int b = MouseButtonIndex(e.button.button);
+    if (b >= 0) in.QueueMouseButton(b, down, p);
+    if (b == 0 && down != mouseDown_) {
+        mouseDown_ = down;
+        in.QueueTouch(Input::kMouseFingerId, down ? TouchPhase::Began : TouchPhase::Ended, p);
+    }
+}
+
+// A finger going down takes the lowest free engine finger id; it keeps it until it goes up.
+void SdlEventPump::HandleFinger(const SDL_Event& e) {
+    Input& in = engine_.input();
+    const Vector2 p = FingerToPixels(e.tfinger.x, e.tfinger.y);
+    if (e.type == SDL_FINGERDOWN) {
+        int id = 0;
+        while (std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& kv) { return kv.second == id; })) ++id;
+        fingers_[e.tfinger.fingerId] = id;
+        in.QueueTouch(id, TouchPhase::Began, p);
+        return;
+    }
+    auto it = fingers_.find(e.tfinger.fingerId);
+    if (it == fingers_.end()) return;
+    if (e.type == SDL_FINGERMOTION) {
+        in.QueueTouch(it->second, TouchPhase::Moved, p);
+    } else {
+        in.QueueTouch(it->second, TouchPhase::Ended, p);
+        fingers_.erase(it);
+    }
+}
+
+void SdlEventPump::HandleKey(const SDL_Event& e) {
+    const bool down = e.type == SDL_KEYDOWN;
+    if (down && e.key.repeat) return;
+    Key k = KeyFor(e.key.keysym.scancode);
+    if (k == Key::None) return;
+    engine_.input().QueueKey(k, down);
+    if (k == Key::F11 && down && window_) window_->ToggleFullscreen();
+}
+
+// Game pads coming and going, their buttons as keys, the left stick and the triggers as axes.
+void SdlEventPump::HandleController(const SDL_Event& e) {
+    Input& in = engine_.input();
+    switch (e.type) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_IsGameController(e.cdevice.which))
                 if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {

@@ -46,6 +46,13 @@ private:
     void UpdatePause();
     void RequestQuit();
     void CancelMouseTouch();
+    // Handle's parts, by kind of event.
+    void HandleWindow(const SDL_Event& e);
+    void HandleMouseMotion(const SDL_Event& e);
+    void HandleMouseButton(const SDL_Event& e);
+    void HandleFinger(const SDL_Event& e);
+    void HandleKey(const SDL_Event& e);
+    void HandleController(const SDL_Event& e);
 
     Engine& engine_;
     SdlWindow* window_;

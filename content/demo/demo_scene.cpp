@@ -105,13 +105,13 @@ DemoSceneInfo BuildDemoScene() {
     if (!eng.FindSubsystem<EventSystem>()) eng.EmplaceSubsystem<EventSystem>();
 
     // Sky and light.
-    RenderSettings::skybox = SkyPresets::Make(0);
-    RenderSettings::ambientLight = Color(0.42f, 0.45f, 0.52f, 1.0f);
+    RenderSettings::set_skybox(SkyPresets::Make(0));
+    RenderSettings::set_ambientLight(Color(0.42f, 0.45f, 0.52f, 1.0f));
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->set_rotation(Quaternion::Euler(50, -30, 0));
     auto* light = sun->AddComponent<Light>();
     light->intensity = 1.0f;
-    RenderSettings::sun = light;
+    RenderSettings::set_sun(light);
 
     // Camera: looks at the red cube from behind and above.
     GameObject* camGo = GameObject::Create("Main Camera");
@@ -247,10 +247,10 @@ DemoSceneInfo BuildDemoScene() {
 }
 
 void BuildManyMeshesScene(int count, int materials) {
-    RenderSettings::skybox = SkyPresets::Make(1);
+    RenderSettings::set_skybox(SkyPresets::Make(1));
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->set_rotation(Quaternion::Euler(45, 30, 0));
-    RenderSettings::sun = sun->AddComponent<Light>();
+    RenderSettings::set_sun(sun->AddComponent<Light>());
     GameObject* camGo = GameObject::Create("Main Camera");
     camGo->set_tag("MainCamera");
     auto* cam = camGo->AddComponent<Camera>();

@@ -23,6 +23,7 @@
 #include "game/cameras/drive_camera_controller.h"
 #include "game/cameras/level_intro.h"
 #include "game/frontend/loading_manager.h"
+#include "game/frontend/track_complete_ui_controller.h"
 #include "game/profile/user_data.h"
 #include "game/session/autopilot.h"
 #include "game/session/game_manager.h"
@@ -174,15 +175,16 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
     }
     if (!vehicles.playerRules) vehicles.playerRules = std::make_shared<GameVehicleRules>();
 
-    engine::RenderSettings::ambientLight = engine::Color(0.45f, 0.47f, 0.55f, 1);
+    engine::RenderSettings::set_ambientLight(engine::Color(0.45f, 0.47f, 0.55f, 1));
     engine::GameObject* sun = engine::GameObject::Create("Sun");
     sun->transform()->set_rotation(engine::Quaternion::Euler(50, -40, 0));
     auto* light = sun->AddComponent<engine::Light>();
     light->intensity = 1.0f;
-    engine::RenderSettings::sun = light;
+    engine::RenderSettings::set_sun(light);
 
     // Interface first: the level templates and the manager refer to its objects.
     build.ui = BuildGameSceneUI();
+    if (build.ui.popupWin) build.ui.popupWin->rewardCash = level.rewards.cash;  // the level's own base cash
 
     // The level lists of both modes, one slot per level. Only the level being played gets its template: every
     // other level is played through a scene load, which builds this scene anew, so generating their meshes and

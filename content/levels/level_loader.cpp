@@ -5,12 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/json/json_reader.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
@@ -35,122 +32,46 @@
 namespace game {
 
 using engine::Vector3;
-using json = nlohmann::ordered_json;
+using json = engine::Json;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
-// Strict reading: every problem becomes "<file>: <path>: expected <what>" and stops the load.
+// Strict reading with the engine's JSON reader: every problem is collected as "<file>: <path>: expected <what>".
 
-struct Refused {
-    std::string message;
-};
+using Reader = engine::JsonReader;
 
-class Reader {
-public:
-    explicit Reader(std::string file) : file_(std::move(file)) {}
+// Bounds that keep a level buildable: positions within 10 km of the level's origin, sizes up to 20 km, and
+// counts that a level can plausibly need. Past them a single number (a point at x = 9e8) would make the mesh
+// generator build for hours.
+constexpr double kMaxCoordinate = 10000;
+constexpr double kMaxSize = 20000;
+constexpr size_t kMaxPieces = 500;
+constexpr size_t kMaxPointsPerPiece = 1000;
+constexpr size_t kMaxBoxes = 1000;       // checkpoints, out zones
+constexpr size_t kMaxHazards = 2000;
+constexpr size_t kMaxIntroPoints = 50;
+constexpr size_t kMaxCatalogueEntries = 1000;
+constexpr float kMaxSlicesPerPiece = 20000;  // spline length / segment length
 
-    [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-        throw Refused{fmt::format("{}: {}: {}", file_, path.empty() ? "(top level)" : path, what)};
-    }
-
-    // Refuses keys not in `allowed`.
-    void Keys(const json& obj, const std::string& path, std::initializer_list<const char*> allowed) const {
-        if (!obj.is_object()) Fail(path, "expected an object");
-        std::set<std::string> ok(allowed.begin(), allowed.end());
-        for (auto it = obj.begin(); it != obj.end(); ++it)
-            if (!ok.count(it.key()))
-                Fail(Join(path, it.key()), "unknown field (expected one of: " + List(allowed) + ")");
-    }
-
-    const json& Need(const json& obj, const std::string& path, const char* key) const {
-        auto it = obj.find(key);
-        if (it == obj.end()) Fail(Join(path, key), "missing field");
-        return *it;
-    }
-    static bool Has(const json& obj, const char* key) { return obj.find(key) != obj.end(); }
-
-    float Number(const json& v, const std::string& path, float min = -1e9f, float max = 1e9f) const {
-        if (!v.is_number()) Fail(path, "expected a number");
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d < min || d > max) Fail(path, fmt::format("expected a number from {} to {}", min, max));
-        return static_cast<float>(d);
-    }
-    float Number(const json& obj, const std::string& path, const char* key, float min, float max) const {
-        return Number(Need(obj, path, key), Join(path, key), min, max);
-    }
-    float NumberOr(const json& obj, const std::string& path, const char* key, float def, float min, float max) const {
-        return Has(obj, key) ? Number(obj, path, key, min, max) : def;
-    }
-    int Integer(const json& obj, const std::string& path, const char* key, int min, int max) const {
-        const json& v = Need(obj, path, key);
-        if (!v.is_number_integer()) Fail(Join(path, key), "expected a whole number");
-        const auto i = v.get<int64_t>();
-        if (i < min || i > max) Fail(Join(path, key), fmt::format("expected a whole number from {} to {}", min, max));
-        return static_cast<int>(i);
-    }
-    bool Bool(const json& obj, const std::string& path, const char* key, bool def) const {
-        if (!Has(obj, key)) return def;
-        const json& v = obj.at(key);
-        if (!v.is_boolean()) Fail(Join(path, key), "expected true or false");
-        return v.get<bool>();
-    }
-    std::string String(const json& obj, const std::string& path, const char* key) const {
-        const json& v = Need(obj, path, key);
-        if (!v.is_string() || v.get<std::string>().empty()) Fail(Join(path, key), "expected a non-empty text");
-        return v.get<std::string>();
-    }
-    Vector3 Vec3(const json& v, const std::string& path) const {
-        if (!v.is_array() || v.size() != 3) Fail(path, "expected an array of 3 numbers");
-        return {Number(v[0], path + "[0]"), Number(v[1], path + "[1]"), Number(v[2], path + "[2]")};
-    }
-    Vector3 Vec3(const json& obj, const std::string& path, const char* key) const {
-        return Vec3(Need(obj, path, key), Join(path, key));
-    }
-    Vector3 Size3(const json& obj, const std::string& path, const char* key) const {
-        Vector3 s = Vec3(obj, path, key);
-        if (s.x <= 0 || s.y <= 0 || s.z <= 0) Fail(Join(path, key), "expected three sizes above 0");
-        return s;
-    }
-    const json& Array(const json& obj, const std::string& path, const char* key, size_t minCount) const {
-        const json& v = Need(obj, path, key);
-        if (!v.is_array() || v.size() < minCount)
-            Fail(Join(path, key), minCount ? fmt::format("expected an array of at least {} entries", minCount)
-                                           : "expected an array");
-        return v;
-    }
-
-    static std::string Join(const std::string& path, const std::string& key) {
-        return path.empty() ? key : path + "." + key;
-    }
-    static std::string Index(const std::string& path, size_t i) { return fmt::format("{}[{}]", path, i); }
-
-private:
-    static std::string List(std::initializer_list<const char*> l) {
-        std::string s;
-        for (const char* k : l) s += (s.empty() ? "" : ", ") + std::string(k);
-        return s;
-    }
-    std::string file_;
-};
-
-BoxDef ReadBox(const Reader& r, const json& obj, const std::string& path) {
+BoxDef ReadBox(Reader& r, const json& obj, const std::string& path) {
     r.Keys(obj, path, {"position", "size", "yaw"});
     BoxDef b;
-    b.position = r.Vec3(obj, path, "position");
-    b.size = r.Size3(obj, path, "size");
+    b.position = r.Vec3(obj, path, "position", -kMaxCoordinate, kMaxCoordinate);
+    b.size = r.Size3(obj, path, "size", kMaxSize);
     b.yaw = r.NumberOr(obj, path, "yaw", 0, -360, 360);
     return b;
 }
 
-PieceKind ReadKind(const Reader& r, const json& obj, const std::string& path) {
+PieceKind ReadKind(Reader& r, const json& obj, const std::string& path) {
     const std::string k = r.String(obj, path, "kind");
     if (k == "road") return PieceKind::Road;
     if (k == "ramp") return PieceKind::Ramp;
     if (k == "loop") return PieceKind::Loop;
     if (k == "tube") return PieceKind::Tube;
     if (k == "platform") return PieceKind::Platform;
-    r.Fail(Reader::Join(path, "kind"), "expected one of road, ramp, loop, tube, platform");
+    if (!k.empty()) r.Fail(Reader::Join(path, "kind"), "expected one of road, ramp, loop, tube, platform");
+    return PieceKind::Road;
 }
 
 // Points of a shape made in its own frame (starting at the origin, heading along +Z), placed at `start` and
@@ -205,10 +126,15 @@ std::vector<engine::SplinePoint> PieceSplinePoints(const PieceDef& p) {
 
 namespace {
 
-PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
+PieceDef ReadPiece(Reader& r, const json& obj, const std::string& path) {
     PieceDef p;
-    if (!obj.is_object()) r.Fail(path, "expected an object");
+    if (!obj.is_object()) {
+        r.Fail(path, "expected an object");
+        return p;
+    }
+    const size_t errorsBefore = r.errorCount();
     p.kind = ReadKind(r, obj, path);
+    if (r.errorCount() != errorsBefore) return p;  // the rest depends on the kind
     const bool roadLike = p.kind == PieceKind::Road || p.kind == PieceKind::Ramp || p.kind == PieceKind::Loop;
     const bool rampShape = p.kind == PieceKind::Ramp && !Reader::Has(obj, "points");
     std::vector<engine::SplinePoint> shape;  // loops and ramps given by their shape
@@ -267,23 +193,28 @@ PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
         loop.sideOffset = r.NumberOr(obj, path, "offset", clear + 2, clear, 200);
         loop.entryLength = r.NumberOr(obj, path, "entryLength", loop.radius, 0, 1000);
         loop.exitLength = r.NumberOr(obj, path, "exitLength", loop.radius, 0, 1000);
-        shape = Place(engine::MakeLoopPoints(loop), r.Vec3(obj, path, "start"), r.NumberOr(obj, path, "yaw", 90, -360, 360));
+        shape = Place(engine::MakeLoopPoints(loop), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
+                      r.NumberOr(obj, path, "yaw", 90, -360, 360));
     } else if (rampShape) {
         engine::RampSettings ramp;
         ramp.leadIn = r.NumberOr(obj, path, "leadIn", 10, 0, 1000);
         ramp.length = r.Number(obj, path, "length", 1, 1000);
         ramp.height = r.Number(obj, path, "height", 0.1f, 100);
-        shape = Place(engine::MakeRampPoints(ramp), r.Vec3(obj, path, "start"), r.NumberOr(obj, path, "yaw", 90, -360, 360));
+        shape = Place(engine::MakeRampPoints(ramp), r.Vec3(obj, path, "start", -kMaxCoordinate, kMaxCoordinate),
+                      r.NumberOr(obj, path, "yaw", 90, -360, 360));
     } else {
-        const json& pts = r.Array(obj, path, "points", 2);
+        const json& pts = r.Array(obj, path, "points", 2, kMaxPointsPerPiece);
         for (size_t i = 0; i < pts.size(); ++i)
-            p.points.push_back(r.Vec3(pts[i], Reader::Index(Reader::Join(path, "points"), i)));
+            p.points.push_back(
+                r.Vec3(pts[i], Reader::Index(Reader::Join(path, "points"), i), -kMaxCoordinate, kMaxCoordinate));
         if (Reader::Has(obj, "roll")) {
             const json& roll = obj.at("roll");
             const std::string rp = Reader::Join(path, "roll");
             if (!roll.is_array() || roll.size() != pts.size())
                 r.Fail(rp, fmt::format("expected an array of {} numbers (one per point)", pts.size()));
-            for (size_t i = 0; i < roll.size(); ++i) p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
+            else
+                for (size_t i = 0; i < roll.size(); ++i)
+                    p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
         }
     }
     for (const auto& sp : shape) {
@@ -291,10 +222,19 @@ PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
         p.roll.push_back(sp.roll);
     }
 
-    // What the generator will be given must make a piece: a usable spline and a slice it accepts.
+    // What the generator will be given must make a piece: a usable spline, a slice it accepts and a bounded
+    // number of slices. Only checked on fields that read cleanly.
+    if (r.errorCount() != errorsBefore) return p;
     std::string why;
-    if (!engine::Spline(PieceSplinePoints(p)).IsValid(&why))
+    const engine::Spline spline(PieceSplinePoints(p));
+    if (!spline.IsValid(&why)) {
         r.Fail(Reader::Join(path, shape.empty() ? "points" : "start"), "expected points that make a spline (" + why + ")");
+        return p;
+    }
+    if (spline.length() / p.segmentLength > kMaxSlicesPerPiece)
+        r.Fail(Reader::Join(path, "segmentLength"),
+               fmt::format("expected at most {} slices per piece: the piece is {:.0f} m long, so at least {:.2f}",
+                           kMaxSlicesPerPiece, spline.length(), spline.length() / kMaxSlicesPerPiece));
     try {
         (void)engine::MakeTrackPieceSlice(PieceSettings(p));
     } catch (const std::invalid_argument& e) {
@@ -303,9 +243,12 @@ PieceDef ReadPiece(const Reader& r, const json& obj, const std::string& path) {
     return p;
 }
 
-HazardDef ReadHazard(const Reader& r, const json& obj, const std::string& path) {
+HazardDef ReadHazard(Reader& r, const json& obj, const std::string& path) {
     HazardDef h;
-    if (!obj.is_object()) r.Fail(path, "expected an object");
+    if (!obj.is_object()) {
+        r.Fail(path, "expected an object");
+        return h;
+    }
     const std::string k = r.String(obj, path, "kind");
     using K = HazardDef::Kind;
     if (k == "obstacle") h.kind = K::Obstacle;
@@ -314,10 +257,10 @@ HazardDef ReadHazard(const Reader& r, const json& obj, const std::string& path) 
     else if (k == "meteorite") h.kind = K::Meteorite;
     else if (k == "pusher") h.kind = K::Pusher;
     else if (k == "block") h.kind = K::Block;
-    else r.Fail(Reader::Join(path, "kind"), "expected one of obstacle, breakable, pedestrian, meteorite, pusher, block");
+    else if (!k.empty()) r.Fail(Reader::Join(path, "kind"), "expected one of obstacle, breakable, pedestrian, meteorite, pusher, block");
     r.Keys(obj, path, {"kind", "position", "size", "yaw", "mass", "breakSpeed", "radius", "power"});
-    h.position = r.Vec3(obj, path, "position");
-    if (h.kind != K::Pedestrian) h.size = r.Size3(obj, path, "size");
+    h.position = r.Vec3(obj, path, "position", -kMaxCoordinate, kMaxCoordinate);
+    if (h.kind != K::Pedestrian) h.size = r.Size3(obj, path, "size", kMaxSize);
     h.yaw = r.NumberOr(obj, path, "yaw", 0, -360, 360);
     if (h.kind == K::Obstacle || h.kind == K::Breakable || h.kind == K::Meteorite)
         h.mass = r.NumberOr(obj, path, "mass", 50, 0.1f, 100000);
@@ -329,30 +272,50 @@ HazardDef ReadHazard(const Reader& r, const json& obj, const std::string& path) 
     return h;
 }
 
-LevelDefinition ReadLevel(const json& doc, const std::string& file) {
-    Reader r(file);
+// The optional reward and medal-time fields (absent: the TrackCommonData defaults, no medal times).
+LevelRewards ReadRewards(Reader& r, const json& doc) {
+    LevelRewards w;
+    if (Reader::Has(doc, "rewardCash")) w.cash = r.Integer(doc, "", "rewardCash", 0, 1000000);
+    if (Reader::Has(doc, "rewardDiamond")) w.diamond = r.Integer(doc, "", "rewardDiamond", 0, 10000);
+    w.timeGold = r.NumberOr(doc, "", "timeGold", 0, 0, 3600);
+    w.timeSilver = r.NumberOr(doc, "", "timeSilver", 0, 0, 3600);
+    if (w.timeSilver > 0 && w.timeGold > w.timeSilver)
+        r.Fail("timeSilver", fmt::format("expected at least timeGold ({})", w.timeGold));
+    return w;
+}
+
+void AddRewards(engine::GameObject* root, const LevelRewards& w) {
+    auto* data = root->AddComponent<TrackCommonData>();
+    data->rewardCash = w.cash;
+    data->rewardDiamond = w.diamond;
+    data->timeGold = w.timeGold;
+    data->timeSilver = w.timeSilver;
+}
+
+LevelDefinition ReadLevel(Reader& r, const json& doc) {
+    const std::string& file = r.file();
     r.Keys(doc, "",
            {"name", "mode", "sky", "spawn", "scoreRequire", "pieces", "checkpoints", "landing", "outZones", "hazards",
-            "intro", "zoomPoint"});
+            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver"});
     LevelDefinition def;
     def.file = file;
     def.name = r.String(doc, "", "name");
     const std::string mode = r.String(doc, "", "mode");
     if (mode == "Track") def.mode = GameMode::Track;
     else if (mode == "VizuRivoz") def.mode = GameMode::VizuRivoz;
-    else r.Fail("mode", "expected \"Track\" or \"VizuRivoz\"");
+    else if (!mode.empty()) r.Fail("mode", "expected \"Track\" or \"VizuRivoz\"");
     def.sky = r.Integer(doc, "", "sky", 0, 3);
-    def.spawn = r.Vec3(doc, "", "spawn");
+    def.spawn = r.Vec3(doc, "", "spawn", -kMaxCoordinate, kMaxCoordinate);
     if (def.mode == GameMode::VizuRivoz) def.scoreRequire = r.Integer(doc, "", "scoreRequire", 1, 100000000);
     else if (Reader::Has(doc, "scoreRequire")) r.Fail("scoreRequire", "only VizuRivoz levels have a score requirement");
 
-    const json& pieces = r.Array(doc, "", "pieces", 1);
+    const json& pieces = r.Array(doc, "", "pieces", 1, kMaxPieces);
     for (size_t i = 0; i < pieces.size(); ++i) def.pieces.push_back(ReadPiece(r, pieces[i], Reader::Index("pieces", i)));
     bool anyDrive = false;
     for (auto& p : def.pieces) anyDrive = anyDrive || p.drive;
-    if (!anyDrive) r.Fail("pieces", "expected at least one piece with \"drive\": true");
+    if (!anyDrive && !pieces.empty()) r.Fail("pieces", "expected at least one piece with \"drive\": true");
 
-    const json& cps = r.Array(doc, "", "checkpoints", 0);
+    const json& cps = r.Array(doc, "", "checkpoints", 0, kMaxBoxes);
     for (size_t i = 0; i < cps.size(); ++i) def.checkpoints.push_back(ReadBox(r, cps[i], Reader::Index("checkpoints", i)));
 
     const json& landing = r.Need(doc, "", "landing");
@@ -361,39 +324,29 @@ LevelDefinition ReadLevel(const json& doc, const std::string& file) {
     def.landing.winVolume = ReadBox(r, r.Need(landing, "landing", "win"), "landing.win");
     def.landing.finishVolume = ReadBox(r, r.Need(landing, "landing", "finish"), "landing.finish");
 
-    const json& zones = r.Array(doc, "", "outZones", 0);
+    const json& zones = r.Array(doc, "", "outZones", 0, kMaxBoxes);
     for (size_t i = 0; i < zones.size(); ++i) def.outZones.push_back(ReadBox(r, zones[i], Reader::Index("outZones", i)));
 
-    const json& hazards = r.Array(doc, "", "hazards", 0);
+    const json& hazards = r.Array(doc, "", "hazards", 0, kMaxHazards);
     for (size_t i = 0; i < hazards.size(); ++i) def.hazards.push_back(ReadHazard(r, hazards[i], Reader::Index("hazards", i)));
 
-    const json& intro = r.Array(doc, "", "intro", 0);
+    const json& intro = r.Array(doc, "", "intro", 0, kMaxIntroPoints);
     for (size_t i = 0; i < intro.size(); ++i) {
         const std::string p = Reader::Index("intro", i);
         r.Keys(intro[i], p, {"from", "to", "lookFrom", "lookTo", "translateDuration", "rotateDuration", "endDelayTime"});
         IntroPointDef d;
-        d.from = r.Vec3(intro[i], p, "from");
-        d.to = r.Vec3(intro[i], p, "to");
-        d.lookFrom = r.Vec3(intro[i], p, "lookFrom");
-        d.lookTo = r.Vec3(intro[i], p, "lookTo");
+        d.from = r.Vec3(intro[i], p, "from", -kMaxCoordinate, kMaxCoordinate);
+        d.to = r.Vec3(intro[i], p, "to", -kMaxCoordinate, kMaxCoordinate);
+        d.lookFrom = r.Vec3(intro[i], p, "lookFrom", -kMaxCoordinate, kMaxCoordinate);
+        d.lookTo = r.Vec3(intro[i], p, "lookTo", -kMaxCoordinate, kMaxCoordinate);
         d.translateDuration = r.NumberOr(intro[i], p, "translateDuration", 4, 0, 60);
         d.rotateDuration = r.NumberOr(intro[i], p, "rotateDuration", 4, 0, 60);
         d.endDelayTime = r.NumberOr(intro[i], p, "endDelayTime", 0.5f, 0, 60);
         def.intro.push_back(d);
     }
-    def.zoomPoint = r.Vec3(doc, "", "zoomPoint");
+    def.zoomPoint = r.Vec3(doc, "", "zoomPoint", -kMaxCoordinate, kMaxCoordinate);
+    def.rewards = ReadRewards(r, doc);
     return def;
-}
-
-std::string ReadText(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot be read";
-        return {};
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -547,49 +500,35 @@ engine::Quaternion LookFromTo(const Vector3& from, const Vector3& at) {
 // ---------------------------------------------------------------------------------------------------------------
 
 engine::LoadResult<LevelDefinition> ParseLevel(const std::string& jsonText, const std::string& sourceName) {
-    json doc = json::parse(jsonText, nullptr, false);
-    if (doc.is_discarded()) return engine::LoadResult<LevelDefinition>::Fail(sourceName + ": not valid JSON");
-    try {
-        return engine::LoadResult<LevelDefinition>::Ok(ReadLevel(doc, sourceName));
-    } catch (const Refused& r) {
-        return engine::LoadResult<LevelDefinition>::Fail(r.message);
-    }
+    return engine::ReadJson<LevelDefinition>(jsonText, sourceName, ReadLevel);
 }
 
 engine::LoadResult<LevelDefinition> LoadLevelFile(const std::string& path) {
-    std::string error;
-    const std::string text = ReadText(path, &error);
-    if (!error.empty()) return engine::LoadResult<LevelDefinition>::Fail(error);
-    return ParseLevel(text, path);
+    return engine::LoadJsonFile<LevelDefinition>(path, ReadLevel);
 }
 
 engine::LoadResult<LevelCatalogue> LoadLevelCatalogue(const std::string& folder) {
-    const std::string path = folder + "/catalogue.json";
-    std::string error;
-    const std::string text = ReadText(path, &error);
-    if (!error.empty()) return engine::LoadResult<LevelCatalogue>::Fail(error);
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return engine::LoadResult<LevelCatalogue>::Fail(path + ": not valid JSON");
-    try {
-        Reader r(path);
+    return engine::LoadJsonFile<LevelCatalogue>(folder + "/catalogue.json", [](Reader& r, const json& doc) {
         r.Keys(doc, "", {"Track", "VizuRivoz"});
         LevelCatalogue cat;
         for (const char* key : {"Track", "VizuRivoz"}) {
-            const json& list = r.Array(doc, "", key, 1);
+            const json& list = r.Array(doc, "", key, 1, kMaxCatalogueEntries);
             for (size_t i = 0; i < list.size(); ++i) {
                 const std::string p = Reader::Index(key, i);
-                if (!list[i].is_string()) r.Fail(p, "expected a file name");
+                if (!list[i].is_string()) {
+                    r.Fail(p, "expected a file name");
+                    continue;
+                }
                 const std::string name = list[i].get<std::string>();
                 if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
                     name.find("..") != std::string::npos)
                     r.Fail(p, "expected a plain file name inside the levels folder");
-                (std::string(key) == "Track" ? cat.track : cat.vizuRivoz).push_back(name);
+                else
+                    (std::string(key) == "Track" ? cat.track : cat.vizuRivoz).push_back(name);
             }
         }
-        return engine::LoadResult<LevelCatalogue>::Ok(std::move(cat));
-    } catch (const Refused& r) {
-        return engine::LoadResult<LevelCatalogue>::Fail(r.message);
-    }
+        return cat;
+    });
 }
 
 engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
@@ -719,6 +658,7 @@ engine::GameObject* BuildLevelTemplate(const LevelDefinition& def) {
     level->checkPoint = cpRoot->transform();
     level->landingPlatform = lp;
     if (def.mode == GameMode::VizuRivoz) root->AddComponent<VizuRivozLevelController>()->scoreRequire = def.scoreRequire;
+    AddRewards(root, def.rewards);
     return root;
 }
 

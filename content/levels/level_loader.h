@@ -1,9 +1,11 @@
 // Levels as data: one JSON file per level under content/levels/ (the format is documented in README.md there),
 // and content/levels/catalogue.json, which lists the level files of each mode in level order.
 //
-// Loading is strict: a missing field, a wrong type, a value out of range or an unknown key refuses the whole
-// file with a message that names the file, the field (as a JSON path, e.g. "pieces[3].points[1]") and what was
-// expected. Nothing is thrown.
+// Loading is strict (engine/json/json_reader.h): a missing field, a wrong type, a value out of range or an
+// unknown key refuses the whole file; every problem is reported with the file, the field (as a JSON path, e.g.
+// "pieces[3].points[1]") and what was expected. Positions lie within 10 km of the level's origin, sizes within
+// 20 km, and pieces, points, boxes and hazards have bounded counts, so no file can make the build run away.
+// Nothing is thrown.
 //
 // A loaded level becomes a level template (GameObject::CreateTemplate tree) that the game session manager copies
 // into the game scene with Instantiate. The template holds, under its root (named after the level):
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/json/load_result.h"
 #include "engine/math/vector.h"
 #include "game/profile/constants.h"
 #include "splines/track_piece.h"
@@ -79,6 +82,13 @@ struct IntroPointDef {
     float translateDuration = 4, rotateDuration = 4, endDelayTime = 0.5f;
 };
 
+// What winning the level pays and the times its medals ask for (seconds from the start; 0 = no medal time).
+struct LevelRewards {
+    int cash = 200;    // base cash of the win screen (it adds its own share by level number)
+    int diamond = 0;
+    float timeGold = 0, timeSilver = 0;
+};
+
 struct LevelDefinition {
     std::string file;  // where it came from (for messages)
     std::string name;
@@ -97,6 +107,7 @@ struct LevelDefinition {
     std::vector<HazardDef> hazards;
     std::vector<IntroPointDef> intro;
     engine::Vector3 zoomPoint;  // last intro point, above the spawn
+    LevelRewards rewards;       // on the template's root as TrackCommonData
 };
 
 // What the spline mesh generator is given for a piece: the slice settings of its kind and its spline points.

@@ -229,6 +229,7 @@ std::shared_ptr<AudioClip> SoundSynth::ByName(const std::string& name) {
 }
 
 std::shared_ptr<AudioClip> SoundSynth::Shared(const std::string& name) {
+    // Process-wide on purpose: a synthesized clip never changes once made, so every engine may share it.
     static std::map<std::string, std::shared_ptr<AudioClip>> made;
     if (auto it = made.find(name); it != made.end()) return it->second;
     std::shared_ptr<AudioClip> c = ByName(name);

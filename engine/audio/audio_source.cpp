@@ -4,15 +4,29 @@
 #include <limits>
 
 #include "engine/audio/audio_clip.h"
+#include "engine/core/engine.h"
 #include "engine/time/time.h"
 
 namespace engine {
 
 namespace {
+// The one device of the process (the platform's mixer), installed and removed by its owner.
 AudioDevice* g_device = nullptr;
-std::vector<AudioSource*>& Registry() {
-    static std::vector<AudioSource*> r;
-    return r;
+
+// The engine's audio state (Engine::EnsureState): the listener and the registry of sources.
+struct AudioState {
+    float volume = 1.0f;
+    bool pause = false;
+    std::vector<AudioSource*> sources;
+};
+const AudioState& CurrentAudio() {
+    if (const AudioState* a = Engine::CurrentState<AudioState>()) return *a;
+    static const AudioState defaults;  // never changed: what a new engine starts with
+    return defaults;
+}
+AudioState* Changeable(const char* what) {
+    Engine* e = Engine::CurrentOrRefuse(what);
+    return e ? &e->EnsureState<AudioState>() : nullptr;
 }
 constexpr double kForever = std::numeric_limits<double>::infinity();
 }  // namespace
@@ -23,9 +37,18 @@ void AudioDevice::Uninstall(AudioDevice* d) {
     if (g_device == d) g_device = nullptr;
 }
 
-float AudioListener::volume = 1.0f;
-bool AudioListener::pause = false;
-float AudioListener::gain() { return pause ? 0.0f : std::clamp(volume, 0.0f, 1.0f); }
+float AudioListener::volume() { return CurrentAudio().volume; }
+void AudioListener::set_volume(float v) {
+    if (AudioState* a = Changeable("AudioListener::volume")) a->volume = v;
+}
+bool AudioListener::pause() { return CurrentAudio().pause; }
+void AudioListener::set_pause(bool paused) {
+    if (AudioState* a = Changeable("AudioListener::pause")) a->pause = paused;
+}
+float AudioListener::gain() {
+    const AudioState& a = CurrentAudio();
+    return a.pause ? 0.0f : std::clamp(a.volume, 0.0f, 1.0f);
+}
 
 AudioSource::AudioSource(const AudioSource& o)
     : Component(o),
@@ -37,27 +60,24 @@ AudioSource::AudioSource(const AudioSource& o)
       mute(o.mute) {}
 
 AudioSource::~AudioSource() {
-    if (registered_) {
-        auto& r = Registry();
-        r.erase(std::remove(r.begin(), r.end(), this), r.end());
-    }
+    if (registry_) registry_->erase(std::remove(registry_->begin(), registry_->end(), this), registry_->end());
     StopVoice(main_);
     for (Voice& v : oneShots_) StopVoice(v);
 }
 
-const std::vector<AudioSource*>& AudioSource::all() { return Registry(); }
+const std::vector<AudioSource*>& AudioSource::all() { return CurrentAudio().sources; }
 
 void AudioSource::SyncAll() {
     if (!AudioDevice::current()) return;
     // A copy: nothing here creates or destroys sources, but a device callback must not be able to break the loop.
-    const std::vector<AudioSource*> sources = Registry();
+    const std::vector<AudioSource*> sources = all();
     for (AudioSource* s : sources) s->SyncVolumes();
 }
 
 void AudioSource::Register() {
-    if (!registered_) {
-        Registry().push_back(this);
-        registered_ = true;
+    if (!registry_) {
+        registry_ = &Engine::Current().EnsureState<AudioState>().sources;
+        registry_->push_back(this);
     }
 }
 

@@ -4,7 +4,7 @@
 // source still keeps its state: it counts as playing until its clip's length has passed on the real clock (a
 // looping source until stopped), so game code behaves the same with and without sound.
 //
-// Heard volume of a voice = source volume x AudioListener::volume (0 while AudioListener::pause), 0 when muted.
+// Heard volume of a voice = source volume x AudioListener::volume() (0 while AudioListener::pause()), 0 when muted.
 // Changes of either take effect on voices already playing, at the end of the frame (AudioSource::SyncAll, which
 // the platform's mixer runs as part of its end-of-frame step). So does a change of `pitch`, on a device that can
 // re-pitch a playing voice (the SDL mixer does for looping voices: the car's engine and tyres); elsewhere a voice
@@ -38,12 +38,17 @@ public:
     static void Uninstall(AudioDevice* d);  // only if it is the installed one
 };
 
+// The listener's volume and pause are state of the current engine (see engine.h): a new engine starts at full
+// volume, not paused; without an engine the getters read those and the setters change nothing.
 class AudioListener : public Component {
     STL_COMPONENT(AudioListener)
 public:
     // Master volume 0..1 (clamped when applied).
-    static float volume;
-    static bool pause;
+    static float volume();
+    static void set_volume(float v);
+    // Silences every source while set (an ad on screen).
+    static bool pause();
+    static void set_pause(bool paused);
     // The effective master gain: volume clamped, 0 while paused.
     static float gain();
 };
@@ -74,7 +79,8 @@ public:
 
     // Pushes volume changes (own and master) and pitch changes to the voices; called every frame.
     void SyncVolumes();
-    // Every source that is alive (the audio subsystem syncs them at the end of the frame).
+    // Every live source of the current engine that has played or woke (the audio subsystem syncs them at the end
+    // of the frame); empty without an engine.
     static const std::vector<AudioSource*>& all();
     // SyncVolumes on every live source: the end-of-frame step of whichever AudioDevice is installed.
     static void SyncAll();
@@ -101,7 +107,7 @@ private:
     bool paused_ = false;
     double pausedRemaining_ = 0.0;
     std::vector<Voice> oneShots_;
-    bool registered_ = false;
+    std::vector<AudioSource*>* registry_ = nullptr;  // the registry of the engine this source joined
     void Register();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
+#include "engine/storage/settings_store.h"
 #include "engine/tween/tween.h"
 
 namespace engine {
@@ -51,6 +52,7 @@ Engine::~Engine() {
     scheduler_.Clear();
     subsystems_.clear();
     ownedSubsystems_.clear();
+    settingsStore_.reset();  // last: objects and subsystems may save on their way out
     g_current = (saved == this) ? previous_ : saved;
 }
 
@@ -62,6 +64,11 @@ Engine& Engine::Current() {
     return *g_current;
 }
 Engine* Engine::CurrentOrNull() { return g_current; }
+
+Engine* Engine::CurrentOrRefuse(std::string_view what) {
+    if (!g_current) Log::Error("no engine is running: {} was not set", what);
+    return g_current;
+}
 
 void Engine::SetPlatform(std::unique_ptr<Platform> p) { platform_ = std::move(p); }
 HeadlessPlatform* Engine::headlessPlatform() { return dynamic_cast<HeadlessPlatform*>(platform_.get()); }

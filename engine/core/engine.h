@@ -14,12 +14,43 @@
 //
 // Exactly one engine is current at a time (`Engine::Current()`); the static helpers (Time, GameObject::Find,
 // Destroy ...) act on it. Tests make one per test and drive it with `Step(seconds)`.
+//
+// What an engine owns, so that a new engine starts clean and nothing of one engine leaks into the next:
+//   - the objects and scenes, the clocks, the scheduler, the tweens (with the text tweens' scramble seeds), the
+//     input, the application facts (with the quality level, `facts().qualityLevel`) and the platform;
+//   - the subsystems emplaced in it (renderer, physics world, event system, audio mixer ...);
+//   - the settings store (`settingsStore()`, reached through Settings::Current()), closed after every object and
+//     subsystem; code that runs with no engine has a store of its own (see engine/storage/settings_store.h);
+//   - engine-wide state of the modules above core, one slot per type (`EnsureState<T>()`), made on first use, so
+//     core needs to know none of them:
+//       RenderSettings::Values (engine/render/light.h)   sky, ambient light, sun, fog
+//       the audio state (engine/audio/audio_source.cpp)  the listener's volume and pause, and every live source
+//                                                        that woke or played, for the end-of-frame volume sync
+//       the canvas registry (engine/ui/canvas.cpp)       the enabled canvases, in the order they were enabled
+//     The slots go last, after every object and subsystem, so OnDisable / OnDestroy and destructors can still
+//     reach them while the engine shuts down. A source remembers the registry it joined and leaves that one.
+// The static accessors of those modules (RenderSettings::set_skybox, AudioListener::volume,
+// Canvas::ActiveCanvases, QualitySettings::GetQualityLevel ...) act on the current engine (`CurrentOrNull()`: an
+// engine is current while it runs a frame or shuts down, and from its creation until another is made). Without
+// one (before the first engine, after the last) they read what a new engine starts with (registries read empty)
+// and a change is refused: nothing is stored and an error names what was not set (`CurrentOrRefuse`). Nothing is
+// kept in a process static for later.
+//
+// Deliberately process-wide, not per engine: the log and its switch (it is needed before the first and after
+// the last engine, from any thread), the platform's files and folders (engine/platform/platform.h), the installed
+// wall clock, audio device and render backend (each installed and removed by its owner, the platform backend or a
+// test), the pseudo-random generator (seeded from the system at start, thread-safe; a test that needs a sequence
+// seeds it), and caches of data that never changes once made (material property ids, synthesized sound clips, the
+// dashboard's drawn sprites).
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/app/application.h"
@@ -33,6 +64,7 @@ class GameObject;
 class Component;
 class TweenManager;
 class Input;
+class SettingsStore;
 
 // A piece of the engine that joins the frame at fixed points (physics, event system, renderer, audio).
 class Subsystem {
@@ -98,8 +130,39 @@ public:
     void PostAppEvent(AppEvent e);
     bool quitRequested() const { return quitRequested_; }
 
+    // The settings store of this engine, reached through Settings::Current() (engine/storage/settings_store.h).
+    // Empty until one is installed; closed when the engine goes, after every object is gone.
+    std::unique_ptr<SettingsStore>& settingsStore() { return settingsStore_; }
+
     // Every live game object (scene objects, surviving objects, templates).
     const std::vector<GameObject*>& allObjects() const { return objectList_; }
+
+    // ---- engine-wide state of the modules above core (see the header comment) ----
+    // This engine's one T, value-initialised on first use and kept until the engine goes.
+    template <class T>
+    T& EnsureState() {
+        if (T* t = FindState<T>()) return *t;
+        auto made = std::make_unique<T>();
+        T* raw = made.get();
+        states_.push_back(
+            {std::type_index(typeid(T)), StatePtr(made.release(), [](void* p) { delete static_cast<T*>(p); })});
+        return *raw;
+    }
+    // This engine's T, or null when nothing made it yet.
+    template <class T>
+    T* FindState() const {
+        for (const StateSlot& s : states_)
+            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.value.get());
+        return nullptr;
+    }
+    // The current engine's T, or null without a current engine (for readers, which then use the defaults).
+    template <class T>
+    static T* CurrentState() {
+        Engine* e = CurrentOrNull();
+        return e ? &e->EnsureState<T>() : nullptr;
+    }
+    // The current engine, for a change; without one, logs that `what` was not set and returns null.
+    static Engine* CurrentOrRefuse(std::string_view what);
 
     // ---- engine internals used by GameObject / Component ----
     GameObject* NewGameObject(const std::string& name, Scene* scene, bool rect);
@@ -135,6 +198,15 @@ private:
     void CompactBehaviours();
     void ProcessDestroyQueue();
 
+    // Engine-wide module state (EnsureState<T>()). The first member, so it goes last: after the destructor has
+    // taken every object and subsystem down.
+    using StatePtr = std::unique_ptr<void, void (*)(void*)>;
+    struct StateSlot {
+        std::type_index type;
+        StatePtr value;
+    };
+    std::vector<StateSlot> states_;
+
     TimeState time_;
     Scheduler scheduler_;
     SceneManager scenes_;
@@ -161,6 +233,7 @@ private:
     std::mutex eventsMutex_;
     std::vector<AppEvent> events_;
     Engine* previous_ = nullptr;
+    std::unique_ptr<SettingsStore> settingsStore_;
 };
 
 // Defers Awake/OnEnable of everything created or activated inside it until it ends; then they run in execution

@@ -32,9 +32,11 @@ struct LogState {
     }
 };
 
+// Never destroyed: objects that close during static destruction (a store that outlived main, a thread still
+// reporting) may still log on their way out, so the log must outlive every other static.
 LogState& State() {
-    static LogState state;
-    return state;
+    static LogState* state = new LogState;
+    return *state;
 }
 
 spdlog::level::level_enum ToSpd(LogLevel level) {

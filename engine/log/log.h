@@ -17,7 +17,8 @@
 //
 // Tests: a `LogCapture` object collects every line emitted while it lives (both channels), so a test can
 // assert that a line was (or was not) written. `SetSink` installs a raw extra receiver for the same purpose.
-// All functions are thread-safe (SDK callbacks may log from other threads).
+// All functions are thread-safe (SDK callbacks may log from other threads), and logging keeps working until the
+// process ends, static destruction included.
 #pragma once
 
 #include <fmt/format.h>

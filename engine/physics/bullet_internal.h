@@ -216,6 +216,8 @@ struct WorldImpl {
     void RemoveBody(Rigidbody* rb);
 
     void Sync();
+    void SyncCollider(ColliderState& cs, bool resolveAll);
+    void SyncBody(BodyState& bs);
     void Step(float dt);
     void PreUpdate();
 
@@ -248,8 +250,20 @@ struct WorldImpl {
     static BodyState* BodyOf(const btCollisionObject* o);
 };
 
+// Pose of a Transform without scale.
+btTransform PoseOf(const Transform* t);
+
 // Shape helpers (shapes.cpp).
 float ShapeVolume(const ShapeDesc& d, const Vector3& scale);
+
+// Mass properties (mass_properties.cpp).
+// The body's mass; a mass of 0 or below (or NaN) is logged and replaced by 0.0001 on the component.
+float UsableMass(Rigidbody& rb);
+// Local centre of mass: the game's, or the volume-weighted centre of the solid colliders (their inBody poses).
+Vector3 CentreOfMass(const Rigidbody& rb, const std::vector<ColliderState*>& colliders);
+// Diagonal of the inertia tensor about the centre of mass (`invCom` moves the colliders' inBody poses there); the
+// mass is shared out by volume. Without colliders that of a 0.5 m ball.
+btVector3 BodyInertia(const std::vector<ColliderState*>& colliders, const btTransform& invCom, float mass);
 
 void DeliverTrigger(bool enter, Collider* trigger, Collider* other);
 void DeliverCollision(Collider* self, const Collision& c);

@@ -6,28 +6,47 @@
 
 namespace engine {
 
-std::shared_ptr<Material> RenderSettings::skybox;
-Color RenderSettings::ambientLight{0.38f, 0.40f, 0.45f, 1.0f};
-float RenderSettings::ambientIntensity = 1.0f;
-Ref<Light> RenderSettings::sun;
-bool RenderSettings::fog = false;
-Color RenderSettings::fogColor{0.6f, 0.7f, 0.8f, 1.0f};
-float RenderSettings::fogStartDistance = 100.0f;
-float RenderSettings::fogEndDistance = 600.0f;
+namespace {
+// The current engine's settings for a change, or null (logged) without an engine.
+RenderSettings::Values* Changeable(const char* what) {
+    Engine* e = Engine::CurrentOrRefuse(what);
+    return e ? &e->EnsureState<RenderSettings::Values>() : nullptr;
+}
+}  // namespace
 
-void RenderSettings::Reset() {
-    skybox.reset();
-    ambientLight = Color(0.38f, 0.40f, 0.45f, 1.0f);
-    ambientIntensity = 1.0f;
-    sun = nullptr;
-    fog = false;
-    fogColor = Color(0.6f, 0.7f, 0.8f, 1.0f);
-    fogStartDistance = 100.0f;
-    fogEndDistance = 600.0f;
+const RenderSettings::Values& RenderSettings::values() {
+    if (const Values* v = Engine::CurrentState<Values>()) return *v;
+    static const Values defaults;  // never changed: what a new engine starts with
+    return defaults;
+}
+
+void RenderSettings::set_skybox(std::shared_ptr<Material> m) {
+    if (Values* v = Changeable("RenderSettings::skybox")) v->skybox = std::move(m);
+}
+void RenderSettings::set_ambientLight(const Color& c) {
+    if (Values* v = Changeable("RenderSettings::ambientLight")) v->ambientLight = c;
+}
+void RenderSettings::set_ambientIntensity(float i) {
+    if (Values* v = Changeable("RenderSettings::ambientIntensity")) v->ambientIntensity = i;
+}
+void RenderSettings::set_sun(Light* l) {
+    if (Values* v = Changeable("RenderSettings::sun")) v->sun = l;
+}
+void RenderSettings::set_fog(bool on) {
+    if (Values* v = Changeable("RenderSettings::fog")) v->fog = on;
+}
+void RenderSettings::set_fogColor(const Color& c) {
+    if (Values* v = Changeable("RenderSettings::fogColor")) v->fogColor = c;
+}
+void RenderSettings::set_fogStartDistance(float d) {
+    if (Values* v = Changeable("RenderSettings::fogStartDistance")) v->fogStartDistance = d;
+}
+void RenderSettings::set_fogEndDistance(float d) {
+    if (Values* v = Changeable("RenderSettings::fogEndDistance")) v->fogEndDistance = d;
 }
 
 Light* RenderSettings::ActiveSun() {
-    if (Light* s = sun.get(); s && s->isActiveAndEnabled() && s->type == LightType::Directional) return s;
+    if (Light* s = sun(); s && s->isActiveAndEnabled() && s->type == LightType::Directional) return s;
     Engine* e = Engine::CurrentOrNull();
     if (!e) return nullptr;
     Light* best = nullptr;

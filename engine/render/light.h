@@ -1,6 +1,6 @@
 // Light and RenderSettings: how the scene is lit and what fills the background.
 //
-// The renderer uses one directional light: RenderSettings::sun when set and active, else the brightest enabled
+// The renderer uses one directional light: RenderSettings::sun() when set and active, else the brightest enabled
 // directional Light in the scene. The light shines along its object's +Z. Ambient light is added to every lit
 // surface; the sky material (shader "Skybox/Procedural") fills the background of cameras that clear to the sky.
 //
@@ -31,18 +31,40 @@ public:
     float range = 10.0f;  // point lights
 };
 
+// The scene's lighting and background: state of the current engine (a new engine starts with the defaults
+// below; without an engine the getters read them and the setters change nothing, see engine.h).
 struct RenderSettings {
-    static std::shared_ptr<Material> skybox;
-    static Color ambientLight;
-    static float ambientIntensity;
-    static Ref<Light> sun;
-    // Fog (linear, by distance), off by default.
-    static bool fog;
-    static Color fogColor;
-    static float fogStartDistance;
-    static float fogEndDistance;
-    // Back to the defaults (no sky, grey ambient, no fog).
-    static void Reset();
+    struct Values {
+        std::shared_ptr<Material> skybox;                // none: cameras that clear to the sky use their colour
+        Color ambientLight{0.38f, 0.40f, 0.45f, 1.0f};  // grey
+        float ambientIntensity = 1.0f;
+        Ref<Light> sun;
+        // Fog (linear, by distance), off by default.
+        bool fog = false;
+        Color fogColor{0.6f, 0.7f, 0.8f, 1.0f};
+        float fogStartDistance = 100.0f;
+        float fogEndDistance = 600.0f;
+    };
+    // Every value at once (what the renderer reads each frame).
+    static const Values& values();
+
+    static const std::shared_ptr<Material>& skybox() { return values().skybox; }
+    static void set_skybox(std::shared_ptr<Material> m);
+    static Color ambientLight() { return values().ambientLight; }
+    static void set_ambientLight(const Color& c);
+    static float ambientIntensity() { return values().ambientIntensity; }
+    static void set_ambientIntensity(float i);
+    static Light* sun() { return values().sun.get(); }
+    static void set_sun(Light* l);
+    static bool fog() { return values().fog; }
+    static void set_fog(bool on);
+    static Color fogColor() { return values().fogColor; }
+    static void set_fogColor(const Color& c);
+    static float fogStartDistance() { return values().fogStartDistance; }
+    static void set_fogStartDistance(float d);
+    static float fogEndDistance() { return values().fogEndDistance; }
+    static void set_fogEndDistance(float d);
+
     // The light the renderer uses (see the header comment), or null.
     static Light* ActiveSun();
 };

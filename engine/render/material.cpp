@@ -18,6 +18,7 @@ struct PropertyRegistry {
     std::vector<std::string> names;
 };
 
+// Process-wide on purpose: an id, once handed out, names the same property for good, in every engine.
 PropertyRegistry& Registry() {
     static PropertyRegistry r;
     return r;
@@ -41,6 +42,7 @@ constexpr const char* kKnownShaders[] = {
     shaders::kStandard,    shaders::kUnlit,          shaders::kVertexColor,      shaders::kTrack,
     shaders::kCarPaint,    shaders::kTransparent,    shaders::kParticle,         shaders::kParticleAdditive,
     shaders::kBlobShadow,  shaders::kSkyProcedural,  shaders::kUIDefault,        shaders::kUIGrayscale,
+    shaders::kUILightSweep,
 };
 
 }  // namespace
@@ -74,7 +76,7 @@ bool Shader::IsKnown(std::string_view shaderName) {
 
 BlendMode Shader::DefaultBlend(std::string_view s) {
     if (s == shaders::kTransparent || s == shaders::kParticle || s == shaders::kUIDefault ||
-        s == shaders::kUIGrayscale || s == shaders::kBlobShadow)
+        s == shaders::kUIGrayscale || s == shaders::kUILightSweep || s == shaders::kBlobShadow)
         return BlendMode::AlphaBlend;
     if (s == shaders::kParticleAdditive) return BlendMode::Additive;
     return BlendMode::Opaque;

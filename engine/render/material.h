@@ -6,6 +6,7 @@
 //   "_ColorA", "_ColorB"  two-tone colours of track pieces     "_MaskTex", "_MaskTex_ST"  mask picking A or B
 //   "_MainColor", "_DecalColor"  car body paint and decal      "_BumpMap", "_BumpMap_ST"  normal map
 //   "_SpecColor", "_Shininess"  highlight colour and size      "_EmissionColor"            added light
+//   "_Brightness", "_CosAngle", "_SinAngle", "_LightTilingOffset"  the interface light sweep ("UI/LightSweep")
 // Unknown names are stored and simply not read by the shader.
 //
 // MaterialPropertyBlock holds overrides: a renderer (or one material slot of it) draws its shared material
@@ -41,6 +42,7 @@ inline constexpr const char* kBlobShadow = "BlobShadow";         // soft dark di
 inline constexpr const char* kSkyProcedural = "Skybox/Procedural";
 inline constexpr const char* kUIDefault = "UI/Default";
 inline constexpr const char* kUIGrayscale = "UI/Grayscale";      // interface images drawn in grey
+inline constexpr const char* kUILightSweep = "UI/LightSweep";    // interface images with a band of light
 }  // namespace shaders
 
 enum class BlendMode { Opaque, AlphaBlend, Additive, Multiply };

@@ -34,11 +34,12 @@ const QualityLevel& QualitySettings::level(int index) {
 
 int QualitySettings::GetQualityLevel() {
     Engine* e = Engine::CurrentOrNull();
-    return e ? std::clamp(e->facts().qualityLevel, 0, count() - 1) : count() - 1;
+    return std::clamp(e ? e->facts().qualityLevel : ApplicationFacts{}.qualityLevel, 0, count() - 1);
 }
 
 void QualitySettings::SetQualityLevel(int index) {
-    if (Engine* e = Engine::CurrentOrNull()) e->facts().qualityLevel = std::clamp(index, 0, count() - 1);
+    if (Engine* e = Engine::CurrentOrRefuse("the quality level"))
+        e->facts().qualityLevel = std::clamp(index, 0, count() - 1);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
-// QualitySettings: the graphics quality levels. The current level is the engine's `facts().qualityLevel`
-// (the settings screen and the boot set it); the renderer reads the level's values every frame.
+// QualitySettings: the graphics quality levels. The current level is the current engine's
+// `facts().qualityLevel` (the settings screen and the boot set it; a new engine starts at 1, "Medium"); the
+// renderer reads the level's values every frame. The table of levels never changes.
 //
 //   0 "Low"     3D drawn at 70% of the window resolution and scaled up, half the particles, no specular
 //               highlights, no fog
@@ -27,10 +28,10 @@ public:
     static int count();
     static const std::vector<std::string>& names();
     static const QualityLevel& level(int index);  // clamped
-    // The current level (of the current engine; 2 without one).
+    // The current engine's level; without an engine, the level a new engine starts with.
     static int GetQualityLevel();
     static const QualityLevel& current() { return level(GetQualityLevel()); }
-    // Clamped to the levels that exist.
+    // Clamped to the levels that exist. Without an engine nothing changes (an error is logged).
     static void SetQualityLevel(int index);
 };
 

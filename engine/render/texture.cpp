@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render_backend.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -88,10 +88,9 @@ Texture2D::Texture2D(int width, int height) {
 }
 
 Texture2D::LoadResult Texture2D::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {nullptr, fmt::format("cannot open picture '{}'", path)};
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto r = Decode(bytes, path);
+    auto file = Io().ReadFile(path);
+    if (!file) return {nullptr, fmt::format("cannot open picture '{}'", path)};
+    auto r = Decode(std::vector<uint8_t>(file->begin(), file->end()), path);
     if (r.texture) r.texture->name = path;
     return r;
 }
@@ -230,23 +229,8 @@ std::string WritePNG(const std::string& path, int width, int height, const std::
     std::vector<uint8_t> rows = FlipRows(rgbaBottomUp, width, height);
     if (!stbi_write_png_to_func(&AppendBytes, &png, width, height, 4, rows.data(), width * 4) || png.empty())
         return fmt::format("cannot encode '{}' as PNG", path);
-    // Write beside the target and rename, so a failed write never leaves half a picture under the name.
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return fmt::format("cannot write '{}': the folder does not exist or is not writable", path);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return fmt::format("cannot write '{}': the write failed (disk full?)", path);
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return fmt::format("cannot write '{}': cannot replace the file", path);
-    }
-    return {};
+    // Written beside the target and renamed, so a failed write never leaves half a picture under the name.
+    return Io().WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 // ---- RenderTexture ------------------------------------------------------------------------------------------

@@ -60,7 +60,8 @@ public:
         std::shared_ptr<Texture2D> texture;
         std::string error;  // what went wrong, naming the file
     };
-    // Reads a PNG (or any picture stb_image reads) into an RGBA texture.
+    // Reads a PNG (or any picture stb_image reads) into an RGBA texture, through the platform
+    // (engine/platform/platform.h).
     static LoadResult Load(const std::string& path);
     // Decodes a picture held in memory; `what` names it in error messages.
     static LoadResult Decode(const std::vector<uint8_t>& bytes, const std::string& what);
@@ -94,8 +95,8 @@ public:
     bool ReadPixels(const Rect& source, int destX, int destY);
 
     std::vector<uint8_t> EncodeToPNG() const;
-    // Writes the texture as a PNG file, replacing an existing one. Empty on success, else what went wrong with
-    // the path.
+    // Writes the texture as a PNG file, replacing an existing one atomically through the platform. Empty on
+    // success, else what went wrong with the path.
     std::string SavePNG(const std::string& path) const;
 
 private:

@@ -1,5 +1,10 @@
 #include "engine/storage/settings_store.h"
 
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
+#include "engine/core/engine.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -52,39 +57,72 @@ std::string CachedSettingsStore::GetString(const std::string& key, const std::st
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : defaultValue;
 }
 
+std::vector<std::string> CachedSettingsStore::unsavedKeys() const {
+    std::vector<std::string> keys;
+    if (cache_.clearedAll()) keys.push_back("*");
+    keys.insert(keys.end(), cache_.dirtyKeys().begin(), cache_.dirtyKeys().end());
+    return keys;
+}
+
 bool MemorySettingsStore::Save() {
     ++saveCount_;
-    if (failSaves_) {
-        Log::Error("settings: saving the in-memory store failed (simulated)");
+    if (failSaves_ != 0) {
+        if (failSaves_ > 0) --failSaves_;
+        lastSaveError_ = "disk full (simulated)";
+        Log::Error("settings: saving the in-memory store failed ({})", lastSaveError_);
         return false;
     }
+    lastSaveError_.clear();
     cache_.MarkSaved();
     return true;
 }
 
 namespace {
-std::unique_ptr<SettingsStore>& InstalledStore() {
-    static std::unique_ptr<SettingsStore> store;
-    return store;
+// The slot in use: the current engine's, or the one for code that runs with no engine.
+std::unique_ptr<SettingsStore>& Slot() {
+    if (Engine* e = Engine::CurrentOrNull()) return e->settingsStore();
+    static std::unique_ptr<SettingsStore> withoutEngine;
+    return withoutEngine;
 }
 }  // namespace
 
 SettingsStore& Settings::Current() {
-    auto& store = InstalledStore();
+    auto& store = Slot();
     if (!store) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            Log::Warn(
-                "settings: no settings store installed; using one in memory, nothing will be kept on disk");
-        }
+        Log::Warn("settings: no settings store installed; using one in memory, nothing will be kept on disk");
         store = std::make_unique<MemorySettingsStore>();
     }
     return *store;
 }
 
 void Settings::Install(std::unique_ptr<SettingsStore> store) {
-    InstalledStore() = std::move(store);
+    // The old store goes before the new one takes its place: both may be the same file.
+    Slot().reset();
+    Slot() = std::move(store);
+}
+
+Settings::FinalSave Settings::SaveBeforeExit(const RetryPlan& plan, const std::function<void(double)>& pause) {
+    FinalSave result;
+    std::unique_ptr<SettingsStore>& slot = Slot();
+    if (!slot || !slot->hasUnsavedChanges()) return result;
+    SettingsStore& store = *slot;
+    double wait = plan.firstPauseSeconds;
+    for (int attempt = 1; attempt <= std::max(plan.attempts, 1); ++attempt) {
+        if (attempt > 1) {
+            if (pause) pause(wait);
+            wait *= 2;
+        }
+        result.attempts = attempt;
+        if (store.Save()) return result;
+        Log::Warn("settings: save {} of {} before exit failed", attempt, std::max(plan.attempts, 1));
+    }
+    result.saved = false;
+    result.unsavedKeys = store.unsavedKeys();
+    result.error = store.lastSaveError();
+    Log::Error("settings: NOT SAVED after {} attempts ({}): the changes to {} since the last successful save are "
+               "lost when the game ends",
+               result.attempts, result.error, fmt::join(result.unsavedKeys, ", "));
+    return result;
 }
 
 }  // namespace engine

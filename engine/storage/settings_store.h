@@ -4,17 +4,22 @@
 // held a string makes it an int). Reading a key as another type than it holds answers the default, as a
 // missing key does. Changes live in memory until Save(), which writes them durably in one step: after a crash
 // the store holds either everything up to the last successful Save() or, if that Save() was cut off,
-// everything up to the one before. A store that is destroyed with unsaved changes drops them (and says so in
-// the log).
+// everything up to the one before. A failed Save() keeps the changes pending and the next Save() tries again;
+// a store that is destroyed with unsaved changes drops them (and says so in the log).
 //
 // Implementations:
-//   SqliteSettingsStore  the real store, a SQLite file `settings.db` in the per-user data folder.
+//   SqliteSettingsStore  the real store, a SQLite file `settings.db` in the per-user data folder, with a backup
+//                        of the last good contents beside it (see below).
 //   MemorySettingsStore  in memory only, for tests and as the fallback when nothing was installed.
 //
-// `Settings::Current()` is the store the game uses; the binary installs the SQLite store at start.
+// `Settings::Current()` is the store the game uses: the one the current `Engine` owns (the binary installs the
+// SQLite store once its engine exists; the engine closes it when it goes, after its objects). At exit the
+// binary calls `Settings::SaveBeforeExit()`, which retries a failing save a few times and reports plainly what
+// could not be saved.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,9 +52,19 @@ class SettingsStore {
     virtual void DeleteAll() = 0;
     // All keys, sorted.
     virtual std::vector<std::string> Keys() const = 0;
-    // Writes every change durably. Returns false (and logs an error naming the store) when that failed; the
-    // changes then stay pending and the next Save() tries again.
+    // Writes every change durably. Returns false (and logs an error naming the store and the cause) when that
+    // failed; the changes then stay pending and the next Save() tries again.
     virtual bool Save() = 0;
+
+    // Keys changed since the last successful Save() (sorted; "*" stands for "every key was deleted"), and
+    // whether there are any.
+    virtual std::vector<std::string> unsavedKeys() const = 0;
+    bool hasUnsavedChanges() const { return !unsavedKeys().empty(); }
+    // Why the last Save() failed, in words ("disk full: no room left in folder ..."); empty after a success.
+    const std::string& lastSaveError() const { return lastSaveError_; }
+
+  protected:
+    std::string lastSaveError_;
 };
 
 // The in-memory part shared by both stores: the values and, for stores backed by a file, what changed.
@@ -93,6 +108,7 @@ class CachedSettingsStore : public SettingsStore {
     void DeleteKey(const std::string& key) override { cache_.Erase(key); }
     void DeleteAll() override { cache_.EraseAll(); }
     std::vector<std::string> Keys() const override { return cache_.Keys(); }
+    std::vector<std::string> unsavedKeys() const override;
 
   protected:
     CachedSettings cache_;
@@ -102,30 +118,45 @@ class MemorySettingsStore final : public CachedSettingsStore {
   public:
     bool Save() override;
 
-    // Test hooks: how many times Save() was called, and a switch that makes Save() fail like a full disk.
+    // Test hooks: how many times Save() was called, and a switch that makes the next `count` saves fail like a
+    // full disk (a negative count: every save until switched off with 0).
     int saveCount() const { return saveCount_; }
-    bool hasUnsavedChanges() const { return cache_.HasChanges(); }
-    void SetFailSaves(bool fail) { failSaves_ = fail; }
+    void SetFailSaves(bool fail) { failSaves_ = fail ? -1 : 0; }
+    void FailNextSaves(int count) { failSaves_ = count; }
 
   private:
     int saveCount_ = 0;
-    bool failSaves_ = false;
+    int failSaves_ = 0;
 };
 
 // The SQLite file: table kv(key TEXT PRIMARY KEY, type INTEGER, ival INTEGER, fval REAL, sval TEXT), journal
 // in WAL mode with synchronous=FULL, so a committed Save() survives a crash or power cut. Save() writes all
 // changed keys in one transaction. Keys and values only ever reach SQL as bound parameters.
+//
+// The backup: after every successful Save() the whole contents (known good: they are what was just written)
+// go to `settings.backup.db` beside the store, a second SQLite file of the same layout written in one
+// transaction with a rollback journal and synchronous=FULL. A failed backup write is logged and the store
+// carries on.
+//
+// A damaged store (a bad page, a truncation, a file that is not a database) is found when it is opened
+// (PRAGMA quick_check and the read of every row). Open(folder) then moves the damaged file and its journal
+// files aside to `settings.db.damaged-<UTC yyyymmddThhmmss>` (never deleting anything), starts a new
+// `settings.db` from the backup when the backup reads cleanly (or empty when there is none), and says what
+// happened in `OpenResult::notice`. OpenFile() alone refuses a damaged file and leaves it as it is.
 class SqliteSettingsStore final : public CachedSettingsStore {
   public:
     static constexpr const char* kFileName = "settings.db";
+    static constexpr const char* kBackupFileName = "settings.backup.db";
 
     struct OpenResult {
         std::unique_ptr<SqliteSettingsStore> store;
-        std::string error;  // empty on success; otherwise names the file and what is wrong with it
+        std::string error;   // empty on success; otherwise names the file and what is wrong with it
+        std::string notice;  // on success after a repair: what was found and done, for the player to read
     };
-    // Opens (or creates) `settings.db` in `folder`. The folder must exist.
+    // Opens (or creates) `settings.db` in `folder`, repairing a damaged one as described above. The folder
+    // must exist.
     static OpenResult Open(const std::filesystem::path& folder);
-    // Opens (or creates) the given file.
+    // Opens (or creates) the given file, without a backup and without repairs.
     static OpenResult OpenFile(const std::filesystem::path& file);
 
     ~SqliteSettingsStore() override;
@@ -136,24 +167,43 @@ class SqliteSettingsStore final : public CachedSettingsStore {
     const std::filesystem::path& path() const { return path_; }
 
   private:
-    SqliteSettingsStore(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
-    std::string LoadAll();
-    bool Exec(const char* sql, std::string& error);
+    struct Connection;
+    SqliteSettingsStore(std::unique_ptr<Connection> main, std::filesystem::path path);
+    // Opens and reads one file; a damaged file fills `damage` (when given) with what is wrong with it.
+    static OpenResult OpenConnection(const std::filesystem::path& file, std::string* damage);
+    void WriteBackup();
 
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<Connection> db_;
+    std::unique_ptr<Connection> backup_;  // null when this store keeps no backup (OpenFile)
     std::filesystem::path path_;
-    sqlite3_stmt* upsert_ = nullptr;
-    sqlite3_stmt* delete_ = nullptr;
 };
 
-// The process-wide store.
+// The store in use: the current engine's. Code that runs with no engine at all (a tool, a test of the profile
+// alone) gets one store of its own, which Install(nullptr) closes.
 class Settings {
   public:
-    // The installed store; a MemorySettingsStore (with a one-time warning) when none was installed.
+    // The installed store; a MemorySettingsStore (with a warning) when none was installed.
     static SettingsStore& Current();
     // Replaces the store in use (nullptr goes back to a fresh in-memory store). The previous store is
     // destroyed.
     static void Install(std::unique_ptr<SettingsStore> store);
+
+    // How a save that must not be lost is retried: `attempts` saves in all, with a pause before each retry
+    // that starts at `firstPauseSeconds` and doubles.
+    struct RetryPlan {
+        int attempts = 4;
+        double firstPauseSeconds = 0.25;
+    };
+    struct FinalSave {
+        bool saved = true;                     // nothing is left unsaved
+        int attempts = 0;                      // saves tried here (0 when everything was on disk already)
+        std::vector<std::string> unsavedKeys;  // what is lost when the process ends now
+        std::string error;                     // why the last attempt failed
+    };
+    // At exit: saves whatever is still unsaved, retrying by `plan` and pausing through `pause` (real time; the
+    // binary passes the system's, tests a recorder). When every attempt fails, logs an error naming the keys
+    // that are not saved.
+    static FinalSave SaveBeforeExit(const RetryPlan& plan, const std::function<void(double seconds)>& pause);
 };
 
 }  // namespace engine

@@ -430,10 +430,14 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
     std::uint32_t id() const { return id_; }
+    // The scramble seed of the next text tween (tween_text.cpp): a sequence of this manager's own, so a new
+    // engine scrambles its texts as the previous one did.
+    std::uint32_t NextScrambleSeed();
 
 private:
     std::unique_ptr<Impl> impl_;
     std::uint32_t id_;
+    std::uint32_t scrambleSeed_ = 0x9E3779B9u;
 };
 
 namespace Tween {

@@ -106,16 +106,16 @@ std::vector<std::string> ScrambleSet(ScrambleMode mode, const std::string& custo
     return {};
 }
 
-std::uint32_t g_seedCounter = 0x9E3779B9u;
-
 class TextTrack final : public detail::TweenTrack {
 public:
     TextTrack(std::function<std::string()> get, std::function<void(const std::string&)> set, std::string end,
-              TextOptions options)
-        : get_(std::move(get)), set_(std::move(set)), end_(std::move(end)), options_(std::move(options)) {
+              TextOptions options, std::uint32_t seed)
+        : get_(std::move(get)),
+          set_(std::move(set)),
+          end_(std::move(end)),
+          options_(std::move(options)),
+          rng_(seed) {
         scramble_ = ScrambleSet(options_.scramble, options_.scrambleChars);
-        g_seedCounter = g_seedCounter * 1664525u + 1013904223u;
-        rng_ = g_seedCounter | 1u;
     }
 
     void Start(bool relative) override {
@@ -241,6 +241,11 @@ private:
 
 }  // namespace
 
+std::uint32_t TweenManager::NextScrambleSeed() {
+    scrambleSeed_ = scrambleSeed_ * 1664525u + 1013904223u;
+    return scrambleSeed_ | 1u;
+}
+
 Tweener Tween::ToText(std::function<std::string()> getter, std::function<void(const std::string&)> setter,
                       std::string end, float duration, TextOptions options) {
     TweenManager& m = TweenManager::Current();
@@ -250,7 +255,7 @@ Tweener Tween::ToText(std::function<std::string()> getter, std::function<void(co
         options.scramble = ScrambleMode::All;
     }
     return m.AddTrack(std::make_unique<TextTrack>(std::move(getter), std::move(setter), std::move(end),
-                                                  std::move(options)),
+                                                  std::move(options), m.NextScrambleSeed()),
                       duration);
 }
 

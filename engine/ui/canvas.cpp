@@ -11,14 +11,18 @@
 namespace engine {
 
 namespace {
-// Enabled canvases. Handles, so a canvas that dies without OnDisable can never be followed.
-std::vector<Ref<Canvas>>& Registry() {
-    static std::vector<Ref<Canvas>> canvases;
-    return canvases;
-}
-void Prune() {
-    auto& r = Registry();
+// The engine's enabled canvases (Engine::EnsureState), in the order they were enabled. Handles, so a canvas that dies
+// without OnDisable can never be followed.
+struct CanvasRegistry {
+    std::vector<Ref<Canvas>> canvases;
+};
+// The current engine's canvases, pruned of dead handles; null without an engine.
+std::vector<Ref<Canvas>>* Registry() {
+    CanvasRegistry* reg = Engine::CurrentState<CanvasRegistry>();
+    if (!reg) return nullptr;
+    auto& r = reg->canvases;
     r.erase(std::remove_if(r.begin(), r.end(), [](const Ref<Canvas>& c) { return !c; }), r.end());
+    return &r;
 }
 Canvas* ParentCanvas(const Canvas* c) {
     for (Transform* t = c->transform()->parent(); t; t = t->parent())
@@ -84,30 +88,30 @@ void Canvas::UpdateRect() {
 }
 
 void Canvas::UpdateCanvases() {
-    Prune();
-    const std::vector<Ref<Canvas>> copy = Registry();
+    const std::vector<Ref<Canvas>>* r = Registry();
+    if (!r) return;
+    const std::vector<Ref<Canvas>> copy = *r;
     for (const Ref<Canvas>& c : copy)
         if (c) c->UpdateRect();
 }
 
 std::vector<Canvas*> Canvas::ActiveCanvases() {
-    Prune();
     std::vector<Canvas*> out;
-    for (const Ref<Canvas>& c : Registry())
-        if (c && c->isActiveAndEnabled()) out.push_back(c.get());
+    if (const std::vector<Ref<Canvas>>* r = Registry())
+        for (const Ref<Canvas>& c : *r)
+            if (c && c->isActiveAndEnabled()) out.push_back(c.get());
     return out;
 }
 
 void Canvas::OnEnable() {
-    Prune();
-    Registry().push_back(this);
+    if (std::vector<Ref<Canvas>>* r = Registry()) r->push_back(this);
     UpdateRect();
 }
 
 void Canvas::OnDisable() {
-    auto& r = Registry();
-    r.erase(std::remove_if(r.begin(), r.end(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; }),
-            r.end());
+    if (std::vector<Ref<Canvas>>* r = Registry())
+        r->erase(std::remove_if(r->begin(), r->end(), [this](const Ref<Canvas>& c) { return c.get() == this; }),
+                 r->end());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -56,9 +56,10 @@ public:
 
     // Re-applies screen size and scale factor to this root canvas's rectangle (nothing for nested canvases).
     void UpdateRect();
-    // Updates every enabled root canvas.
+    // Updates every enabled root canvas of the current engine (nothing without an engine).
     static void UpdateCanvases();
-    // Every enabled canvas (root or nested), in the order they were enabled.
+    // Every enabled canvas (root or nested) of the current engine, in the order they were enabled; empty without
+    // an engine. The list is the engine's (see engine.h): a new engine starts with none.
     static std::vector<Canvas*> ActiveCanvases();
 
     void OnEnable() override;

@@ -9,6 +9,7 @@
 #include "engine/time/time.h"
 #include "game/ads/ads_manager_admob.h"
 #include "game/ads/revenue_store.h"
+#include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
 #include "game/services/app_event_tracker.h"
 #include "game/services/remote_config_control.h"
@@ -158,7 +159,10 @@ void AdManager::SetAdsInterval() {
 }
 
 void AdManager::WaitRewarded() {
-    Delay(0.25f, engine::Clock::Real, [] { Run(rewardedAdSucceededEvent); });
+    Delay(0.25f, engine::Clock::Real, [] {
+        Run(rewardedAdSucceededEvent);
+        SerializeEventHandler::SaveProgress();  // a claimed reward is kept at once
+    });
 }
 
 // ---- requests ----
@@ -264,7 +268,7 @@ void AdManager::OnInterstitialLoadFailed(const std::string&, const MediationErro
 }
 
 void AdManager::OnInterstitialDisplayed(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 0.0f;
+    engine::AudioListener::set_volume(0.0f);
     RunAndClear(interstitialAdSucceededEvent);
 }
 
@@ -278,7 +282,7 @@ void AdManager::OnInterstitialDisplayFailed(const std::string&, const MediationE
 void AdManager::OnInterstitialClicked(const std::string&, const MediationAdInfo&) {}
 
 void AdManager::OnInterstitialHidden(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 1.0f;
+    engine::AudioListener::set_volume(1.0f);
     SetAdsInterval();
     LoadInterstitial();
     RunAndClear(interstitialAdClosedEvent);
@@ -319,7 +323,7 @@ void AdManager::OnRewardedLoadFailed(const std::string&, const MediationErrorInf
 }
 
 void AdManager::OnRewardedDisplayed(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 0.0f;
+    engine::AudioListener::set_volume(0.0f);
 }
 
 void AdManager::OnRewardedDisplayFailed(const std::string&, const MediationErrorInfo&, const MediationAdInfo&) {
@@ -329,7 +333,7 @@ void AdManager::OnRewardedDisplayFailed(const std::string&, const MediationError
 void AdManager::OnRewardedClicked(const std::string&, const MediationAdInfo&) {}
 
 void AdManager::OnRewardedHidden(const std::string&, const MediationAdInfo&) {
-    engine::AudioListener::volume = 1.0f;
+    engine::AudioListener::set_volume(1.0f);
     LoadRewardedAd();
 }
 

@@ -26,7 +26,7 @@
 // (sdk/deployment.h). Without them the SDK is not started (an engine error says so once) and every request
 // completes at once as if no ad were ready.
 //
-// Audio: a shown ad mutes the engine's master volume (AudioListener::volume) and its dismissal sets it back to
+// Audio: a shown ad mutes the engine's master volume (AudioListener::volume()) and its dismissal sets it back to
 // full volume.
 #pragma once
 

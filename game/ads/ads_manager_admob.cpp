@@ -10,6 +10,7 @@
 #include "engine/time/time.h"
 #include "game/ads/ad_manager.h"
 #include "game/ads/revenue_store.h"
+#include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
 #include "game/services/app_event_tracker.h"
 #include "game/services/remote_config_control.h"
@@ -43,7 +44,7 @@ void Run(const AdsManagerAdmob::Action& a) {
     if (a) a();
 }
 
-void SetMasterVolume(float v) { engine::AudioListener::volume = v; }
+void SetMasterVolume(float v) { engine::AudioListener::set_volume(v); }
 
 constexpr int kForceAds = static_cast<int>(Feature_AD_STATUS::ACTION_NAME::_force_ads);
 constexpr int kAdsReward = static_cast<int>(Feature_AD_STATUS::ACTION_NAME::_ads_reward);
@@ -322,6 +323,7 @@ void AdsManagerAdmob::LoadRewardedAd() {
     h.onUserEarnedReward = Forward<const engine::sdk::RewardedAd::Reward&>(
         self, [](AdsManagerAdmob& m, const engine::sdk::RewardedAd::Reward&) {
             RunAndClear(m.RewardedAd_SucceededAction);
+            SerializeEventHandler::SaveProgress();  // a claimed reward is kept at once
             Run(m.OnRewardedAdRecordImpression);
             LogEventFirebase("OnUserEarnedReward");
         });

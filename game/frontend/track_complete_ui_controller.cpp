@@ -12,6 +12,7 @@
 #include "game/frontend/unlock_ramp_mode_popup.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/constants.h"
+#include "game/profile/serialize_event_handler.h"
 #include "game/profile/user_data.h"
 #include "game/profile/utility.h"
 #include "game/services/app_event_tracker.h"
@@ -91,6 +92,8 @@ void TrackCompleteUIController::Enter(engine::RectTransform* rt, engine::CanvasG
 
 void TrackCompleteUIController::Show() {
     BaseUIController::Show();  // the first show creates the screen (Awake)
+    // The win (the next level opened when the car reached the platform) is kept at once.
+    SerializeEventHandler::SaveProgress();
 
     UIManager* ui = UIManager::Instance.get();
     if (ui && ui->textFatality && ui->textFatality->gameObject()->activeSelf()) {
@@ -233,6 +236,7 @@ void TrackCompleteUIController::LeaveTo(int buildIndex, const char* adPosition, 
         if (UserData* p = UserData::current) {
             p->cash += self->rewardCash;
             p->diamond += self->rewardDiamond;
+            SerializeEventHandler::SaveProgress();
         }
         ShowLoading();
         Load(buildIndex);
@@ -281,6 +285,7 @@ void TrackCompleteUIController::NextLevel() {
                 q->cash += self->rewardCash;
                 q->diamond += self->rewardDiamond;
             }
+            SerializeEventHandler::SaveProgress();
             AppEventTracker::PushEvent_EntryClick("next_level");
             Load(1);
         });
@@ -288,6 +293,7 @@ void TrackCompleteUIController::NextLevel() {
         p->currentTrackSelected += 1;
         p->cash += rewardCash + bonusCash;
         p->diamond += rewardDiamond;
+        SerializeEventHandler::SaveProgress();
         Hide();
         AppEventTracker::PushEvent_EntryClick("next_level");
         AppEventTracker::PushEvent_ClickButton(p->currentTrackSelected + 1, Button::_next_level_click);

@@ -157,7 +157,7 @@ void TrackPauseUIController::OnMusicSliderUpdate(float value) {
 void TrackPauseUIController::OnSoundSliderUpdate(float value) {
     if (textSoundVolume) textSoundVolume->text = PercentText(value);
     if (filledImageSoundVolume) filledImageSoundVolume->set_fillAmount(value);
-    engine::AudioListener::volume = value;
+    engine::AudioListener::set_volume(value);
     if (UserData* p = Profile()) p->soundVolume = value;
 }
 

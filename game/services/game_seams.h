@@ -6,7 +6,7 @@
 //                    this hook when it starts; until then the answer is false.
 //
 // The player's toast ("No Ads Available") is the platform's short message (engine::sdk::Toast::Show), and
-// the master volume the ad managers mute and restore is the engine's AudioListener::volume.
+// the master volume the ad managers mute and restore is the engine's AudioListener::volume().
 #pragma once
 
 #include <functional>

@@ -5,28 +5,50 @@
 
 #include "engine/core/transform.h"
 #include "engine/math/mathf.h"
+#include "engine/time/time.h"
 #include "game/session/track_path.h"
 #include "vehicle/car_controller.h"
 #include "vehicle/vehicle_system.h"
 
 namespace game {
 
+std::optional<AutopilotStyle> ParseAutopilotStyle(const std::string& name) {
+    if (name == "smooth") return AutopilotStyle::Smooth;
+    if (name == "keyboard") return AutopilotStyle::Keyboard;
+    return std::nullopt;
+}
+
 void Autopilot::Update() {
     if (!car) {
         if (engine::VehicleSystem* v = engine::VehicleSystem::Find()) car = v->activePlayerCar();
         progress = 0;
+        located_ = false;
     }
     if (!path) path = engine::FindObjectOfType<TrackPath>();
     if (!car || !path || path->points.empty() || !car->canControl()) return;
     lastInputs = Compute(*car, *path);
+    lastInputs = Unstick(lastInputs, car->speedKmh(), engine::Time::time());
+    if (style == AutopilotStyle::Keyboard) lastInputs = Keys(lastInputs, engine::Time::time());
     car->SetInputs(lastInputs);
     if (onInputs) onInputs(lastInputs);
 }
 
 engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     engine::Transform* t = c.transform();
-    const engine::Vector3 pos = t->position();
-    progress = p.Nearest(pos, static_cast<int>(progress), 40);
+    engine::Vector3 pos = t->position();
+    engine::Quaternion rot = t->rotation();
+    // A driver whose keys land late steers for where the car will be by then (its speed and turn carried on).
+    if (style == AutopilotStyle::Keyboard && c.body()) {
+        pos = pos + c.body()->velocity() * reactionDelay;
+        const engine::Vector3 w = c.body()->angularVelocity();
+        if (w.sqrMagnitude() > 1e-8f)
+            rot = engine::Quaternion::AngleAxis(w.magnitude() * reactionDelay * engine::Mathf::Rad2Deg, w.normalized()) *
+                  rot;
+    }
+    // A new car may stand anywhere on the line (put back at a checkpoint): find it on the whole line once, then
+    // search forward from where it was.
+    progress = located_ ? p.Nearest(pos, static_cast<int>(progress), 40) : p.Nearest(pos, -1, 0);
+    located_ = true;
     const float speed = c.body() ? c.body()->velocity().magnitude() : 0.0f;
     const float kmh = speed * 3.6f;
 
@@ -38,7 +60,9 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         along += (p.points[target + 1].position - p.points[target].position).magnitude();
         ++target;
     }
-    const engine::Vector3 local = t->InverseTransformPoint(p.WorldPoint(target));
+    const engine::Vector3 local = style == AutopilotStyle::Keyboard
+                                      ? engine::Quaternion::Inverse(rot) * (p.WorldPoint(target) - pos)
+                                      : t->InverseTransformPoint(p.WorldPoint(target));
 
     // Pure pursuit: the wheel angle whose arc passes through the target.
     const auto& params = c.params;
@@ -50,6 +74,8 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     const float lock = params.steering.maxAngle + (params.steering.highSpeedAngle - params.steering.maxAngle) * lockT;
     engine::CarInputs in;
     in.steer = std::clamp(wheelAngle / std::max(1.0f, lock), -1.0f, 1.0f);
+    // Turned round (after a crash): full lock towards the line until it is ahead again.
+    if (local.z < 0) in.steer = local.x >= 0 ? 1.0f : -1.0f;
 
     // Speed: the slowest advice over the stretch ahead, allowing for braking distance.
     auto advice = [&](size_t i) {
@@ -66,7 +92,10 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         const float allowed = std::sqrt(va * va + 2.0f * 6.0f * ahead) * 3.6f;
         targetKmh = std::min(targetKmh, allowed);
     }
-    if (p.points[progress].commit) {
+    // Rolling backwards (the brake at a standstill selects reverse, and holding it would drive the car
+    // backwards ever faster): gas, which takes it forward again.
+    const float forwardSpeed = c.body() ? engine::Vector3::Dot(c.body()->velocity(), t->forward()) : 0.0f;
+    if (p.points[progress].commit || forwardSpeed < -0.5f) {
         in.throttle = 1;
         return in;
     }
@@ -77,6 +106,56 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         in.brake = std::clamp((-err - 6) / 15.0f, 0.0f, 1.0f);
     }
     return in;
+}
+
+engine::CarInputs Autopilot::Unstick(const engine::CarInputs& drive, float kmh, double now) {
+    if (now < reverseUntil_) {  // backing away: the brake at a standstill selects reverse
+        engine::CarInputs back;
+        back.brake = 1;
+        back.steer = reverseSteer_;
+        return back;
+    }
+    if (drive.throttle > 0 && kmh < 4) {
+        if (stuckSince_ < 0) stuckSince_ = now;
+        if (now - stuckSince_ >= 1.0) {  // pressing on and going nowhere: wedged against something
+            reverseUntil_ = now + 1.5;
+            reverseSteer_ = drive.steer > 0 ? -1.0f : 1.0f;  // the nose swings towards the line
+            stuckSince_ = -1;
+        }
+    } else {
+        stuckSince_ = -1;
+    }
+    return drive;
+}
+
+engine::CarInputs Autopilot::Keys(const engine::CarInputs& smooth, double now) {
+    engine::CarInputs want;
+    // Steering: a key is down for the share of time the smooth steering asks for (what is not given now is
+    // owed later), changed no faster than a hand taps.
+    const float dt = lastKeysAt_ < 0 ? 0.0f : static_cast<float>(now - lastKeysAt_);
+    lastKeysAt_ = now;
+    const float owedMax = 3 * minKeyHold;
+    steerDebt_ = std::clamp(steerDebt_ + (smooth.steer - decided_.steer) * dt, -owedMax, owedMax);
+    want.steer = decided_.steer;
+    if (now - steerChangedAt_ >= minKeyHold) {
+        const float owed = 0.5f * minKeyHold;  // key-seconds owed before a key changes
+        const float next = steerDebt_ > owed ? 1.0f : steerDebt_ < -owed ? -1.0f : 0.0f;
+        if (next != decided_.steer) {
+            want.steer = next;
+            steerChangedAt_ = now;
+        }
+    }
+    want.throttle = smooth.throttle > 0 ? 1.0f : 0.0f;  // gas while below the speed wanted
+    want.brake = smooth.brake >= 0.3f ? 1.0f : 0.0f;
+    if (want.steer != decided_.steer || want.throttle != decided_.throttle || want.brake != decided_.brake) {
+        decided_ = want;
+        pending_.push_back({now + reactionDelay, want});
+    }
+    while (!pending_.empty() && pending_.front().due <= now + 1e-6) {
+        pressed_ = pending_.front().keys;
+        pending_.pop_front();
+    }
+    return pressed_;
 }
 
 }  // namespace game

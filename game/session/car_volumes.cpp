@@ -49,9 +49,11 @@ engine::CarController* PlayerCar() {
 
 void FadeMaterial(const std::shared_ptr<engine::Material>& m, const engine::Color& rest) {
     if (!m) return;
+    // The tween holds the material: a scene reloaded while it runs (a restart right after a checkpoint) frees
+    // the checkpoint, not the material under the running tween.
     engine::Material* mat = m.get();
-    auto get = [mat] { return mat->color(); };
-    auto set = [mat](engine::Color c) { mat->set_color(c); };
+    auto get = [m] { return m->color(); };
+    auto set = [m](engine::Color c) { m->set_color(c); };
     engine::Sequence s = engine::Tween::Sequence();
     s.Append(engine::Tween::To(get, set, engine::Color(1, 1, 1, rest.a), 0.15f))
         .Append(engine::Tween::To(get, set, engine::Color(0, 0, 0, 0), 0.25f));

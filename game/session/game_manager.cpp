@@ -53,9 +53,10 @@ void GameManager::Awake() {
     if (AdManager* ads = AdManager::Instance()) ads->SetBannerVisibility(true);
     if (!arSkyboxMat.empty()) {
         const int n = static_cast<int>(arSkyboxMat.size());
-        engine::RenderSettings::skybox = arSkyboxMat[static_cast<size_t>(((profile.currentTrackSelected % 4) % n + n) % n)];
+        const int sky = ((profile.currentTrackSelected % 4) % n + n) % n;
+        engine::RenderSettings::set_skybox(arSkyboxMat[static_cast<size_t>(sky)]);
     }
-    engine::AudioListener::volume = profile.soundVolume;
+    engine::AudioListener::set_volume(profile.soundVolume);
     isGameEnd = false;
     if (LoadingManager::IsInstanceExisting()) LoadingManager::Instance()->FadeOut();
     LoadMap();

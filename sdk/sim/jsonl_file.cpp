@@ -1,17 +1,12 @@
 #include "sdk/sim/jsonl_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "engine/log/log.h"
 
 namespace engine::sdk {
 
 JsonLinesFile::JsonLinesFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-JsonLinesFile::~JsonLinesFile() {
-    if (file_) std::fclose(file_);
-}
+JsonLinesFile::~JsonLinesFile() = default;
 
 void JsonLinesFile::Append(const nlohmann::ordered_json& record) {
     // Invalid UTF-8 in a text is replaced rather than refused: a record is never lost to one bad byte.
@@ -20,17 +15,17 @@ void JsonLinesFile::Append(const nlohmann::ordered_json& record) {
     std::lock_guard lock(mutex_);
     if (failed_ || path_.empty()) return;  // no file (no data folder): the caller was told already
     if (!file_) {
-        file_ = std::fopen(path_.c_str(), "ab");
+        std::string error;
+        file_ = Io().OpenForAppend(path_, error);
         if (!file_) {
             failed_ = true;
-            Log::Warn("{}: cannot be opened for appending ({}); its records are dropped", path_.string(),
-                      std::strerror(errno));
+            Log::Warn("{}; its records are dropped", error);
             return;
         }
     }
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {
+    if (std::string error = file_->Append(line); !error.empty()) {
         failed_ = true;
-        Log::Warn("{}: writing failed ({}); later records are dropped", path_.string(), std::strerror(errno));
+        Log::Warn("{}; later records are dropped", error);
         return;
     }
     ++lines_;

@@ -1,16 +1,18 @@
 // An append-only file of JSON lines: one JSON object per line, written and flushed line by line, so a crash
 // loses at most the line being written and a person can read the file with any text tool.
 //
-// The file is opened (created when missing) on the first line. When it cannot be opened or written, a warning
+// The file is opened (created when missing) through the platform on the first line. When it cannot be opened or written, a warning
 // naming the file is logged once and lines are dropped; the caller is never stopped.
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/platform/platform.h"
 
 namespace engine::sdk {
 
@@ -30,7 +32,7 @@ public:
 private:
     std::filesystem::path path_;
     mutable std::mutex mutex_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<AppendFile> file_;  // through the platform (engine/platform/platform.h)
     bool failed_ = false;
     size_t lines_ = 0;
 };

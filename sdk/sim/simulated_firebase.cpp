@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "engine/app/wall_clock.h"
 #include "engine/core/engine.h"
+#include "engine/json/json_reader.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 #include "engine/time/scheduler.h"
 #include "sdk/deployment.h"
 #include "sdk/main_thread.h"
@@ -221,45 +221,41 @@ std::string DefaultText(const ConfigDefault& d) {
     return std::get<std::string>(d);
 }
 
-// The server's values, or nothing when the file cannot be served at all.
+// The server's values, or nothing when the file cannot be served at all. A broken file (a syntax error, a number
+// out of range such as 1e309) fails the fetch and keeps the current values; nothing of it is thrown.
 std::optional<std::map<std::string, std::string>> ReadServer(const std::filesystem::path& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return values;  // no file: a server without values
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(ss.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Warn("{}: not valid JSON (syntax error at byte {}); the fetch fails and the current values stay",
-                  file.string(), e.byte);
-        return std::nullopt;
-    }
-    if (!root.is_object()) {
-        Log::Warn("{}: must hold one JSON object of key -> value (found {}); the fetch fails and the current values "
-                  "stay",
-                  file.string(), root.type_name());
-        return std::nullopt;
-    }
-    for (auto it = root.begin(); it != root.end(); ++it) {
-        const auto& v = it.value();
-        if (v.is_string()) {
-            values[it.key()] = v.get<std::string>();
-        } else if (v.is_boolean()) {
-            values[it.key()] = v.get<bool>() ? "true" : "false";
-        } else if (v.is_number_unsigned()) {
-            values[it.key()] = std::to_string(v.get<uint64_t>());
-        } else if (v.is_number_integer()) {
-            values[it.key()] = std::to_string(v.get<int64_t>());
-        } else if (v.is_number_float()) {
-            values[it.key()] = fmt::format("{}", v.get<double>());
-        } else {
-            Log::Warn("{}: \"{}\" has a value of type {}, which a remote value cannot be; it is not served",
-                      file.string(), it.key(), v.type_name());
+    using Values = std::map<std::string, std::string>;
+    if (!Io().IsFile(file)) return Values{};  // no file: a server without values
+    auto served = LoadJsonFile<Values>(file.string(), [](JsonReader& r, const Json& root) {
+        Values values;
+        if (!root.is_object()) {
+            r.FailFile(fmt::format("must hold one JSON object of key -> value (found {})", root.type_name()));
+            return values;
         }
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            const auto& v = it.value();
+            if (v.is_string()) {
+                values[it.key()] = v.get<std::string>();
+            } else if (v.is_boolean()) {
+                values[it.key()] = v.get<bool>() ? "true" : "false";
+            } else if (v.is_number_unsigned()) {
+                values[it.key()] = std::to_string(v.get<uint64_t>());
+            } else if (v.is_number_integer()) {
+                values[it.key()] = std::to_string(v.get<int64_t>());
+            } else if (v.is_number_float()) {
+                values[it.key()] = fmt::format("{}", v.get<double>());
+            } else {
+                Log::Warn("{}: \"{}\" has a value of type {}, which a remote value cannot be; it is not served",
+                          r.file(), it.key(), v.type_name());
+            }
+        }
+        return values;
+    });
+    if (!served) {
+        for (const std::string& e : served.errors) Log::Warn("{}; the fetch fails and the current values stay", e);
+        return std::nullopt;
     }
-    return values;
+    return std::move(*served);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ using engine::SoundSynth;
 class AudioSourceTest : public testing_support::EngineTest {
 protected:
     AudioSourceTest() { device = engine().EmplaceSubsystem<RecordingAudioDevice>(); }
-    ~AudioSourceTest() override {
-        AudioListener::volume = 1.0f;
-        AudioListener::pause = false;
-    }
     AudioSource* Source(const char* clip, bool loop, float volume) {
         auto* s = engine::GameObject::Create("Source")->AddComponent<AudioSource>();
         s->clip = SoundSynth::Shared(clip);
@@ -37,7 +33,7 @@ protected:
 };
 
 TEST_F(AudioSourceTest, MasterVolumeMuteAndPauseReachPlayingVoicesAtTheEndOfTheFrame) {
-    AudioListener::volume = 0.5f;
+    AudioListener::set_volume(0.5f);
     AudioSource* s = Source("engineLoad", true, 0.8f);
     s->Play();
     ASSERT_EQ(device->voices.size(), 1u);
@@ -59,8 +55,8 @@ TEST_F(AudioSourceTest, MasterVolumeMuteAndPauseReachPlayingVoicesAtTheEndOfTheF
         {"back to full", 1.0f, false, false, 0.8f},
     };
     for (const Case& c : cases) {
-        AudioListener::volume = c.master;
-        AudioListener::pause = c.pause;
+        AudioListener::set_volume(c.master);
+        AudioListener::set_pause(c.pause);
         s->mute = c.mute;
         Frames(1);
         EXPECT_FLOAT_EQ(device->voices[0].volume, c.heard) << c.what;

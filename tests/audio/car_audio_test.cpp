@@ -32,15 +32,11 @@ protected:
     void SetUp() override {
         CarWorld::SetUp();
         device = engine().EmplaceSubsystem<RecordingAudioDevice>();
-        AudioListener::volume = 1.0f;
         AddGround();
         rules = std::make_shared<HitRecorder>();
         vehicles().playerRules = rules;
     }
-    void TearDown() override {
-        AudioListener::volume = 1.0f;
-        Time::set_timeScale(1);
-    }
+    void TearDown() override { Time::set_timeScale(1); }
     // A heavy box fired at the car's flank.
     void Fire(CarController* car, float speed) {
         GameObject* go = GameObject::Create("Projectile");
@@ -109,7 +105,7 @@ TEST_F(CarAudioTest, EachDamagingHitCrashesOnceAsLoudAsItIsHard) {
     EXPECT_GT(hard, soft);
 
     // Half the master volume, half as loud.
-    AudioListener::volume = 0.5f;
+    AudioListener::set_volume(0.5f);
     car->GetComponent<CarAudio>()->PlayCrash(rules->strengths[1]);
     EXPECT_FLOAT_EQ(device->Of("crash")[2].startVolume, hard * 0.5f);
 }

@@ -32,7 +32,7 @@ TEST_F(UiAudioTest, ButtonsClickOncePerPressAndPopupsSoundWhenTheyOpen) {
 
     // The sound slider at 25 %: the master volume, heard by the next click.
     ui_.popupPause->soundSlider->set_NormalizedValue(0.25f);
-    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.25f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.25f);
     Press(ui_.pauseGraphicsButton);
     Press(ui_.pauseGraphicsButton);
     ASSERT_EQ(device->Count("click"), 3u) << "one click per press";

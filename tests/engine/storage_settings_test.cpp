@@ -134,6 +134,8 @@ TEST(SqliteSettingsStore, SavedValuesSurviveReopenAndUnsavedOnesDoNot) {
     EXPECT_EQ(store->Keys(), std::vector<std::string>{"fresh"});
 }
 
+// Opening one file names what is wrong with it and changes nothing (the data folder's store repairs instead: see
+// storage_recovery_test.cpp).
 TEST(SqliteSettingsStore, RefusesFilesItCannotUseAndLeavesThemAlone) {
     TempFolder folder;
     const fs::path file = folder.path() / "settings.db";
@@ -142,7 +144,7 @@ TEST(SqliteSettingsStore, RefusesFilesItCannotUseAndLeavesThemAlone) {
         std::ofstream out(file, std::ios::binary);
         out << garbage;
     }
-    auto result = SqliteSettingsStore::Open(folder.path());
+    auto result = SqliteSettingsStore::OpenFile(file);
     EXPECT_FALSE(result.store);
     EXPECT_NE(result.error.find("not a settings database"), std::string::npos) << result.error;
     EXPECT_NE(result.error.find(file.string()), std::string::npos) << result.error;

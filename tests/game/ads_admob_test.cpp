@@ -169,12 +169,12 @@ TEST_F(AdmobTest, InterstitialSharesTheMediationGateAndItsCloseRunsOnce) {
     ASSERT_TRUE(admob().Display(SimAdFormat::Interstitial));
     Frames(1);
     EXPECT_TRUE(admobManager_->blockAppOpenAd);
-    EXPECT_EQ(engine::AudioListener::volume, 0.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
     sims_->analytics->ClearRecords();
     ASSERT_TRUE(admob().Close());
     Frames(1);
     EXPECT_EQ(closed, 2);
-    EXPECT_EQ(engine::AudioListener::volume, 1.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
     EXPECT_EQ(Params("ad_status"), (std::vector<std::pair<std::string, std::string>>{
                                        {"action_name", "_force_ads"},
                                        {"status_Ad_position", "win_replay_admob"},
@@ -264,10 +264,10 @@ TEST_F(CallbackThreadTest, MediationCallbacksFromAnotherThreadWaitForTheMainThre
                           [&] { ++succeeded, threads.push_back(std::this_thread::get_id()); }, nullptr);
     ASSERT_TRUE(max().Display(SimAdFormat::Interstitial));
     EXPECT_EQ(succeeded, 0);
-    EXPECT_EQ(engine::AudioListener::volume, 1.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
     Frames(1);
     EXPECT_EQ(succeeded, 1);
-    EXPECT_EQ(engine::AudioListener::volume, 0.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
     ASSERT_TRUE(max().PayRevenue(SimAdFormat::Interstitial, 0.003));
     ASSERT_TRUE(max().Close());
     EXPECT_EQ(closed, 0);
@@ -296,9 +296,9 @@ TEST_F(CallbackThreadTest, AdNetworkCallbacksRaiseOnlyTheBlockFlagBeforeTheMainT
     admobManager_->ShowInterstitialAd([&] { threads.push_back(std::this_thread::get_id()); }, "exit_shop");
     ASSERT_TRUE(admob().Display(SimAdFormat::Interstitial));
     EXPECT_TRUE(admobManager_->blockAppOpenAd);      // raised on the SDK's thread, as allowed
-    EXPECT_EQ(engine::AudioListener::volume, 1.0f);  // everything else waits for the frame
+    EXPECT_EQ(engine::AudioListener::volume(), 1.0f);  // everything else waits for the frame
     Frames(1);
-    EXPECT_EQ(engine::AudioListener::volume, 0.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
     ASSERT_TRUE(admob().PayRevenue(SimAdFormat::Interstitial, 0.002));
     ASSERT_TRUE(admob().Close());
     EXPECT_TRUE(threads.empty());

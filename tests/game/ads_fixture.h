@@ -51,7 +51,6 @@ protected:
         game::AdsManagerAdmob::ResetStatics();
         game::GameSeams::Reset();
         game::Analytics::Tracker::OnFirebaseReady().clear();
-        engine::AudioListener::volume = 1.0f;
         mainThread_ = std::this_thread::get_id();
     }
     ~AdsFixture() override {

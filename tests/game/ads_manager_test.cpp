@@ -67,12 +67,12 @@ TEST_F(AdManagerTest, SecondInterstitialWithinTheIntervalRunsOnlyItsClosedAction
     EXPECT_TRUE(m->isAdShowing);
     ASSERT_TRUE(max().Display(SimAdFormat::Interstitial));
     EXPECT_EQ(first.succeeded, 1);
-    EXPECT_EQ(engine::AudioListener::volume, 0.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 0.0f);
     EXPECT_EQ(first.closed, 0);  // the flow waits while the ad is on screen
     Step(3);
     ASSERT_TRUE(max().Close());
     EXPECT_EQ(first.closed, 1);
-    EXPECT_EQ(engine::AudioListener::volume, 1.0f);
+    EXPECT_EQ(engine::AudioListener::volume(), 1.0f);
     EXPECT_EQ(first.order, (std::vector<std::string>{"succeeded", "closed"}));
     ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Interstitial));  // the next one was requested at once
 
@@ -120,6 +120,22 @@ TEST_F(AdManagerTest, EarnedRewardGrantsAQuarterSecondLaterAndDelaysTheNextInter
     Step(10.2);  // a full interval after the reward
     EXPECT_TRUE(m->doneAdsInterval);
     EXPECT_EQ(granted, 1);  // the stored action ran once
+}
+
+// A claimed reward reaches storage the moment it is paid (not at the next pause or quit), so a process the
+// system kills right afterwards keeps it.
+TEST_F(AdManagerTest, AClaimedRewardIsSavedWhenItIsPaid) {
+    AdManager* m = StartAds();
+    OpenGateWithInterstitialLoaded();
+    ASSERT_TRUE(max().SucceedLoad(SimAdFormat::Rewarded));
+    m->ShowRewardedAd([] { UserData::current->cash += 250; }, "get_cash", nullptr);
+    ASSERT_TRUE(max().Display(SimAdFormat::Rewarded));
+    ASSERT_TRUE(max().EarnReward());
+    Step(0.3);
+    const std::string saved = store_->GetString(UserData::kSettingsKey);
+    EXPECT_FALSE(store_->hasUnsavedChanges());
+    EXPECT_NE(saved.find("\"cash\":" + std::to_string(UserData::current->cash) + ","), std::string::npos) << saved;
+    ASSERT_TRUE(max().Close());
 }
 
 // Every path of an interstitial request, each in a fresh process.

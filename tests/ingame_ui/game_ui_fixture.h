@@ -65,7 +65,6 @@ protected:
         game::AdsManagerAdmob::ResetStatics();
         game::GameSeams::Reset();
         game::Analytics::Tracker::OnFirebaseReady().clear();
-        engine::AudioListener::volume = 1.0f;
         events_ = engine().EmplaceSubsystem<engine::EventSystem>();
 
         engine().scenes().Register(0, "Home", [this](engine::Scene&) { ++homeLoads_; });

@@ -154,7 +154,7 @@ TEST_F(PauseTest, SlidersShowTheProfileVolumesAndADragSetsThem) {
     EXPECT_EQ(pause()->textMusicVolume->text, "99%");
     EXPECT_FLOAT_EQ(pause()->filledImageSoundVolume->fillAmount(), 0.5f);
     EXPECT_FLOAT_EQ(pause()->filledImageMusicVolume->fillAmount(), 0.999f);
-    EXPECT_FLOAT_EQ(engine::AudioListener::volume, 0.5f);
+    EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.5f);
 
     // Music knob dragged past the right end of its track: full volume.
     game::SimpleSlider* music = pause()->musicSlider.get();
@@ -170,7 +170,7 @@ TEST_F(PauseTest, SlidersShowTheProfileVolumesAndADragSetsThem) {
     Drag(sound->pointerRectTransform->gameObject(),
          engine::EventSystem::ScreenCenterOf(sound->gameObject()) + engine::Vector2(-100, 0));
     EXPECT_NEAR(profile().soundVolume, 0.25f, 1e-3);
-    EXPECT_NEAR(engine::AudioListener::volume, 0.25f, 1e-3);
+    EXPECT_NEAR(engine::AudioListener::volume(), 0.25f, 1e-3);
     EXPECT_EQ(pause()->textSoundVolume->text, "25%");
 
     EXPECT_EQ(TrackPauseUIController::PercentText(1.0f), "100%");

@@ -1,7 +1,7 @@
 // The shipped levels as the player meets them: their pieces are made by the spline mesh generator (so its
 // post-build hook runs on level geometry and the collider is the generated mesh), Track 1 is a stunt track the
 // autopilot drives in about a minute (the jump clears its gap, the loop is driven upside down), and VizuRivoz 1
-// is won by crashing through its hazards while a run past them all falls short of the requirement.
+// is won by crashing through its hazards (level_wins_test.cpp shows that a run past them falls short).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,31 +192,6 @@ TEST_F(LevelDrive, TrackOneIsAStuntTrackDrivenInAboutAMinute) {
     EXPECT_EQ(Count("checkpoint"), 3);
 }
 
-// VizuRivoz 1 without its hazards: the same descent, driven past nothing.
-TEST_F(LevelDrive, VizuRivozOneNeedsTheCrashesARunPastEverythingFallsShort) {
-    testing_support::TempDir tmp;
-    const fs::path src = fs::path(ContentDir());
-    fs::copy(src / "levels", tmp.path() / "levels");
-    fs::copy(src / "cars", tmp.path() / "cars");
-    const fs::path file = tmp.path() / "levels" / "vizurivoz_01.json";
-    auto doc = nlohmann::ordered_json::parse(Read(file));
-    const int require = doc["scoreRequire"].get<int>();
-    EXPECT_GE(require, 30000) << "several crashes (each scores about 10000)";
-    doc["hazards"] = nlohmann::ordered_json::array();
-    std::ofstream(file) << doc.dump(2);
-
-    profile().numTrackVizuRivozUnlocked = 1;
-    LoadLevel(game::GameMode::VizuRivoz, 0, true, tmp.str());
-    ASSERT_NE(gm(), nullptr) << build().error;
-    ASSERT_TRUE(RunUntil([&] { return Happened("landing") || ui()->IsLoseShowing(); }, 120.0));
-    ASSERT_TRUE(Happened("landing")) << "the empty descent is driven to the platform";
-    ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing() || Happened("win"); }, 6.0));
-    std::printf("[ measured ] VizuRivoz 1 without hazards: score %d of %d\n", ui()->scoreDamage, require);
-    EXPECT_LT(ui()->scoreDamage, require);
-    EXPECT_FALSE(Happened("win"));
-    EXPECT_EQ(profile().numTrackVizuRivozUnlocked, 1);
-}
-
 TEST_F(LevelDrive, VizuRivozOneIsWonByCrashingThroughItsHazards) {
     profile().numTrackVizuRivozUnlocked = 1;
     LoadLevel(game::GameMode::VizuRivoz, 0);
@@ -249,12 +224,12 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
          "t.json: pieces[4].offset: expected a number from 9"},
         {"ramp without its height", "\"height\": 3.5, ", "", "t.json: pieces[2].height: missing field"},
         {"ramp mixing points and shape", "\"leadIn\": 10,", "\"leadIn\": 10, \"points\": [[0, 0, 0], [1, 0, 0]],",
-         "t.json: pieces[2].start: unknown field"},
+         "t.json: pieces[2]: unknown field, the 2nd of this object (expected one of kind, points, roll,"},
         {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[5].arc: expected a number from 30"},
         {"tube has no width", "\"radius\": 4, \"arc\": 180", "\"radius\": 4, \"width\": 8",
-         "t.json: pieces[5].width: unknown field"},
+         "t.json: pieces[5]: unknown field, the 4th of this object (expected one of kind, points, roll, radius,"},
         {"platform has no walls", "\"thickness\": 1.5,", "\"thickness\": 1.5, \"wallHeight\": 1,",
-         "t.json: pieces[0].wallHeight: unknown field"},
+         "t.json: pieces[0]: unknown field, the 5th of this object (expected one of kind, points, roll, width,"},
         {"points that make no spline", "[[-30, 20, 0], [0, 20, 0]]", "[[0, 20, 0], [0, 20, 0]]",
          "t.json: pieces[0].points: expected points that make a spline"},
         {"unknown look", "\"look\": \"ground\"", "\"look\": \"lava\"",

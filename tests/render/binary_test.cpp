@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "backends/sdl/sdl_app.h"
 #include "engine/render/texture.h"
 #include "support/test_engine.h"
@@ -51,10 +53,14 @@ std::string ReadAll(const std::filesystem::path& p) {
     return s.str();
 }
 
-// Starts the game with `args`; `noDisplay` removes the display variables from its environment. When `stopOn` is
-// given, SIGTERM is sent once that text shows in the output. Gives up (killing it) after `timeout`.
-RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::path& outFile, bool noDisplay = false,
-            const std::string& stopOn = "", std::chrono::seconds timeout = std::chrono::seconds(60)) {
+// A started game: its process id and the file its output goes to.
+struct Started {
+    pid_t pid = -1;
+    std::filesystem::path outFile;
+};
+
+// Starts the game with `args`; `noDisplay` removes the display variables from its environment.
+Started StartGame(const std::vector<std::string>& args, const std::filesystem::path& outFile, bool noDisplay) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string v = *e;
@@ -71,8 +77,9 @@ RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::p
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
 
-    pid_t pid = fork();
-    if (pid == 0) {
+    Started started{-1, outFile};
+    started.pid = fork();
+    if (started.pid == 0) {
         int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0) {
             dup2(fd, 1);
@@ -82,29 +89,57 @@ RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::p
         execve(cargv[0], cargv.data(), cenv.data());
         _exit(127);
     }
+    return started;
+}
+
+// Waits for a started game. When `stopOn` is given, `stopSignal` is sent once that text shows in the output.
+// Gives up (killing it) after `timeout`. The status is -1 when the game did not exit normally (a crash, a
+// signal), with the signal's name in the output.
+RunResult WaitGame(const Started& game, const std::string& stopOn = "", int stopSignal = SIGTERM,
+                   std::chrono::seconds timeout = std::chrono::seconds(60)) {
     RunResult r;
-    if (pid < 0) return r;
+    if (game.pid < 0) return r;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool signalled = false;
     int st = 0;
     for (;;) {
-        pid_t w = waitpid(pid, &st, WNOHANG);
-        if (w == pid) break;
+        pid_t w = waitpid(game.pid, &st, WNOHANG);
+        if (w == game.pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &st, 0);
-            r.output = ReadAll(outFile) + "\n[killed after the timeout]";
+            kill(game.pid, SIGKILL);
+            waitpid(game.pid, &st, 0);
+            r.output = ReadAll(game.outFile) + "\n[killed after the timeout]";
             return r;
         }
-        if (!stopOn.empty() && !signalled && ReadAll(outFile).find(stopOn) != std::string::npos) {
-            kill(pid, SIGTERM);
+        if (!stopOn.empty() && !signalled && ReadAll(game.outFile).find(stopOn) != std::string::npos) {
+            kill(game.pid, stopSignal);
             signalled = true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.output = ReadAll(outFile);
+    r.output = ReadAll(game.outFile);
+    if (WIFSIGNALED(st)) r.output += std::string("\n[ended by signal ") + strsignal(WTERMSIG(st)) + "]";
     return r;
+}
+
+// Starts the game and waits for it (see StartGame and WaitGame).
+RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::path& outFile, bool noDisplay = false,
+                  const std::string& stopOn = "", std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    return WaitGame(StartGame(args, outFile, noDisplay), stopOn, SIGTERM, timeout);
+}
+
+// Waits until `text` shows in a running game's output (false when it ended or did not show it in time).
+bool WaitForOutput(const Started& game, const std::string& text,
+                   std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ReadAll(game.outFile).find(text) != std::string::npos) return true;
+        int st = 0;
+        if (waitpid(game.pid, &st, WNOHANG) == game.pid) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 class BinaryTest : public ::testing::Test {
@@ -191,25 +226,46 @@ TEST_F(BinaryTest, HeadlessRunsTheLoopWithoutADisplay) {
     EXPECT_NE(again.output.find("session 2"), std::string::npos) << again.output;
 }
 
-TEST_F(BinaryTest, BadOptionsAreNamed) {
+// Every usage error exits 2 and says what the option expects; nothing is started or written.
+TEST_F(BinaryTest, BadOptionsAreNamedWithWhatWasExpected) {
     struct Case {
         std::vector<std::string> args;
         std::string mentions;
     } cases[] = {
-        {{"--size", "12x9000"}, "--size"},
-        {{"--quality", "7"}, "--quality"},
+        {{"--size", "12x9000"}, "--size 12x9000: expected WIDTHxHEIGHT with each from 16 to 8192"},
+        {{"--size", "1280x"}, "--size 1280x: expected WIDTHxHEIGHT"},
+        {{"--quality", "7"}, "--quality 7: expected a graphics quality level 0, 1 or 2"},
         {{"--screenshot", "/nonexistent-folder/x.png", "--headless"}, "nonexistent-folder"},
-        {{"--frames", "-3"}, "--frames"},
-        {{"--headless", "--mode", "Rally"}, "--mode"},
+        {{"--screenshot", ""}, "--screenshot: expected a PNG file name, got an empty value"},
+        {{"--frames", "-3"}, "--frames -3: expected a number of frames, 1 or more"},
+        {{"--frames", "0"}, "--frames 0: expected a number of frames, 1 or more"},
+        {{"--headless", "--mode", "Rally"}, "--mode Rally: expected Track or VizuRivoz"},
+        {{"--headless", "--level", "0"}, "--level 0: expected a level number from 1 to 20 for Track"},
+        {{"--headless", "--level", "-1"}, "--level -1: expected a level number from 1 to 20 for Track"},
+        {{"--headless", "--level", "x"}, "--level x: expected a level number from 1 to 20 for Track"},
+        {{"--headless", "--level", "99999999999999999999"}, "expected a level number from 1 to 20"},
+        {{"--headless", "--mode", "VizuRivoz", "--level", "5"},
+         "--level 5: expected a level number from 1 to 4 for VizuRivoz"},
+        {{"--level", "--headless"},
+         "--level needs a value (a level number from 1 to 20 for Track), but the next word is the option --headless"},
+        {{"--headless", "--level"}, "--level"},
         {{"--headless", "--level", "99"}, "--level 99"},
+        {{"--headless", "--frobnicate"}, "--frobnicate"},
     };
     for (auto& c : cases) {
         std::vector<std::string> args = {"--data-dir", data()};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = RunGame(args, out(), true);
-        EXPECT_NE(r.status, 0) << c.mentions << ": " << r.output;
+        EXPECT_EQ(r.status, 2) << c.mentions << ": " << r.output;
         EXPECT_NE(r.output.find(c.mentions), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("1797693"), std::string::npos) << r.output;
     }
+    // An empty folder name is refused, not taken for the default folder.
+    RunResult empty = RunGame({"--data-dir", "", "--headless", "--frames", "2"}, out(), true);
+    EXPECT_EQ(empty.status, 2) << empty.output;
+    EXPECT_NE(empty.output.find("--data-dir: expected a folder name, got an empty value"), std::string::npos)
+        << empty.output;
+    EXPECT_FALSE(std::filesystem::exists(data()));
 }
 
 // A whole level without a window: the autopilot drives Track 1 to the platform, the run prints its events and
@@ -222,6 +278,166 @@ TEST_F(BinaryTest, HeadlessAutoplayWinsTheFirstLevelAndSavesTheProfile) {
     EXPECT_EQ(r.output.substr(r.output.rfind("result:")), "result: win\n");
     RunResult again = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
     EXPECT_NE(again.output.find("Track levels open 2"), std::string::npos) << again.output;
+}
+
+// ---- the profile across processes ---------------------------------------------------------------------------
+
+// One process per data folder: a second start on the same folder says the profile is in use, names the folder
+// and exits 4 without touching the store; once the first has gone (even killed, its lock file left behind),
+// the folder is free again.
+TEST_F(BinaryTest, ASecondProcessOnTheSameFolderIsRefused) {
+    const std::filesystem::path firstOut = dir_.path() / "first.txt";
+    Started first = StartGame({"--data-dir", data(), "--headless", "--frames", "100000000"}, firstOut, true);
+    ASSERT_TRUE(WaitForOutput(first, "profile:")) << ReadAll(firstOut);
+    RunResult second = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
+    EXPECT_EQ(second.status, 4) << second.output;
+    EXPECT_NE(second.output.find("the profile in " + data() + " is in use by another stuntline process (process " +
+                                 std::to_string(first.pid) + ")"),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("profile:"), std::string::npos) << second.output;
+    kill(first.pid, SIGTERM);
+    RunResult firstEnd = WaitGame(first);
+    EXPECT_EQ(firstEnd.status, 0) << firstEnd.output;
+
+    // A killed holder leaves its lock file, and it blocks nothing.
+    Started killed = StartGame({"--data-dir", data(), "--headless", "--frames", "100000000"}, firstOut, true);
+    ASSERT_TRUE(WaitForOutput(killed, "profile:")) << ReadAll(firstOut);
+    kill(killed.pid, SIGKILL);
+    WaitGame(killed);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(data()) / "stuntline.lock"));
+    RunResult after = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
+    EXPECT_EQ(after.status, 0) << after.output;
+    EXPECT_NE(after.output.find("session 2"), std::string::npos) << after.output;  // the first run's quit save
+}
+
+// A process the system kills keeps what it had earned: the win and its reward are saved when they are credited.
+TEST_F(BinaryTest, AKilledProcessKeepsTheWonLevelAndItsReward) {
+    RunResult r = WaitGame(StartGame({"--data-dir", data(), "--headless", "--autoplay"}, out(), true), "reward cash +",
+                           SIGKILL);
+    ASSERT_EQ(r.status, -1) << r.output;  // killed, no quit path
+    ASSERT_NE(r.output.find("reward cash +"), std::string::npos) << r.output;
+    RunResult again = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
+    EXPECT_NE(again.output.find("Track levels open 2"), std::string::npos) << again.output;
+    EXPECT_EQ(again.output.find("cash 0,"), std::string::npos) << again.output;
+}
+
+// Another program holds the settings file's write lock (a backup tool, say) from `lockAt` on.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::filesystem::path& db) {
+        if (sqlite3_open(db.c_str(), &db_) != SQLITE_OK) return;
+        sqlite3_busy_timeout(db_, 5000);
+        locked_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~LockHolder() { Release(); }
+    bool locked() const { return locked_; }
+    void Release() {
+        if (locked_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        locked_ = false;
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+// The last save fails (the file is locked all the while): the game retries, says plainly what is not saved,
+// and exits normally instead of crashing on the way out. When the lock goes while it retries, the save lands.
+TEST_F(BinaryTest, ASaveFailingAtQuitIsRetriedAndNamedWithoutACrash) {
+    const std::filesystem::path db = std::filesystem::path(data()) / "settings.db";
+    RunResult first = RunGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+    ASSERT_EQ(first.status, 0) << first.output;
+    {
+        LockHolder holder(db);
+        ASSERT_TRUE(holder.locked());
+        RunResult locked = RunGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+        EXPECT_EQ(locked.status, 0) << locked.output;
+        EXPECT_NE(locked.output.find("locked"), std::string::npos) << locked.output;
+        EXPECT_NE(locked.output.find("NOT SAVED: settings.db could not be written after 4 attempts"),
+                  std::string::npos)
+            << locked.output;
+        EXPECT_NE(locked.output.find("This session's progress (levels, cash, diamonds, cars) since the last "
+                                     "successful save is lost."),
+                  std::string::npos)
+            << locked.output;
+    }
+    // What was said is what happened: that run's session is not in the profile.
+    RunResult check = RunGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+    EXPECT_NE(check.output.find("session 2"), std::string::npos) << check.output;
+
+    // The lock goes away while the game retries: the session is saved after all.
+    {
+        LockHolder holder(db);
+        ASSERT_TRUE(holder.locked());
+        Started game = StartGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+        EXPECT_TRUE(WaitForOutput(game, "failed"));
+        holder.Release();
+        RunResult released = WaitGame(game);
+        EXPECT_EQ(released.status, 0) << released.output;
+        EXPECT_EQ(released.output.find("NOT SAVED"), std::string::npos) << released.output;
+    }
+    RunResult last = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
+    EXPECT_NE(last.output.find("session 4"), std::string::npos) << last.output;
+}
+
+// A damaged settings file does not stop the game: it is moved aside, the last good copy comes back, and the
+// player is told.
+TEST_F(BinaryTest, ADamagedStoreIsSetAsideAndTheProfileRestored) {
+    RunResult first = RunGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::filesystem::path db = std::filesystem::path(data()) / "settings.db";
+    {
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096);  // the second page (the table's) all garbage
+        const std::string junk(4096, '\x5a');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    RunResult damaged = RunGame({"--data-dir", data(), "--headless", "--frames", "3"}, out(), true);
+    EXPECT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_NE(damaged.output.find("notice: The saved game " + db.string() + " is damaged"), std::string::npos)
+        << damaged.output;
+    EXPECT_NE(damaged.output.find("The last good copy of the saved game was restored."), std::string::npos)
+        << damaged.output;
+    EXPECT_NE(damaged.output.find("session 2"), std::string::npos) << damaged.output;
+    bool kept = false;
+    for (const auto& e : std::filesystem::directory_iterator(data()))
+        kept = kept || e.path().filename().string().rfind("settings.db.damaged-", 0) == 0;
+    EXPECT_TRUE(kept);
+}
+
+// A real full disk: the data folder is a 2 MB memory file system (in a mount namespace of its own, where the
+// machine allows one), filled up while the game runs. The game plays on, says "disk full" naming the folder,
+// retries at quit, names what was not saved and exits normally.
+TEST_F(BinaryTest, AFullDiskIsNamedAndTheGameKeepsRunning) {
+    const std::filesystem::path script = dir_.path() / "full_disk.sh";
+    std::ofstream(script) << R"(B=$1; D=$2; O=$3
+mkdir -p "$D"
+mount -t tmpfs -o size=2m tmpfs "$D" || { echo "cannot mount" > "$O/skip"; exit 0; }
+"$B" --data-dir "$D" --headless --frames 3 > "$O/first.txt" 2>&1
+"$B" --data-dir "$D" --headless --frames 100000000 > "$O/full.txt" 2>&1 &
+pid=$!
+for i in $(seq 1 1500); do grep -q "profile:" "$O/full.txt" && break; sleep 0.02; done
+dd if=/dev/zero of="$D/filler" bs=4k 2>/dev/null
+sleep 0.2
+kill -0 $pid && echo "running" > "$O/running"
+kill -TERM $pid
+wait $pid
+echo $? > "$O/status"
+)";
+    const std::string command = "unshare -rm sh " + script.string() + " " + GameBinary().string() + " " + data() +
+                                " " + dir_.path().string() + " > " + (dir_.path() / "unshare.txt").string() + " 2>&1";
+    if (std::system(command.c_str()) != 0 || std::filesystem::exists(dir_.path() / "skip"))
+        GTEST_SKIP() << "no private tmpfs here: " << ReadAll(dir_.path() / "unshare.txt");
+    const std::string full = ReadAll(dir_.path() / "full.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "running")) << full;
+    EXPECT_EQ(ReadAll(dir_.path() / "status"), "0\n") << full;
+    EXPECT_NE(full.find("disk full: no room left in folder " + data()), std::string::npos) << full;
+    EXPECT_NE(full.find("toast: Progress not saved: disk full"), std::string::npos) << full;
+    EXPECT_NE(full.find("NOT SAVED: settings.db could not be written after 4 attempts (disk full"), std::string::npos)
+        << full;
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ protected:
     virtual int windowHeight() const { return 270; }
 
     void SetUp() override {
-        engine::RenderSettings::Reset();
         if (!engine::SdlSystem::DisplayConfigured()) GTEST_SKIP() << "no display to draw on (run under xvfb-run)";
         // SDL starts once for the whole test program: starting and stopping it for every test now and then leaves
         // the X11 driver unable to start again, and the game starts it once too.
@@ -70,7 +69,6 @@ protected:
         // The renderer (owned by the engine) must go while its context is still current.
         engine_.reset();
         window_.reset();
-        engine::RenderSettings::Reset();
     }
 
     // Replaces every scene object by an empty scene.

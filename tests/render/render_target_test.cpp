@@ -147,8 +147,8 @@ TEST_F(RenderTargetTest, LitFaceTowardsTheLightIsBrighterThanTheShadedOne) {
     Camera* cam = TargetCamera(Vector3(0, 0, -5), Color(0, 0, 0, 1), 64);
     GameObject* sun = GameObject::Create("Sun");
     sun->transform()->set_rotation(Quaternion::Euler(0, 0, 0));  // shining along +Z, onto the front face
-    RenderSettings::sun = sun->AddComponent<Light>();
-    RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1);
+    RenderSettings::set_sun(sun->AddComponent<Light>());
+    RenderSettings::set_ambientLight(Color(0.2f, 0.2f, 0.2f, 1));
     auto lit = std::make_shared<Material>(shaders::kStandard);
     lit->set_color(Color(1, 1, 1, 1));
     MeshObject(Mesh::Cube(2), {lit}, Vector3::zero());

@@ -29,11 +29,11 @@ class DeploymentTest : public testing_support::EngineTest {
 TEST_F(DeploymentTest, ShippedFileHasEveryField) {
     auto r = engine::sdk::LoadDeployment(testing_support::SourceDir() / "config" / "deployment.json");
     ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_FALSE(r.deployment->packageId.empty());
-    EXPECT_EQ(r.deployment->mediation.sdkKey.size(), 86u);
-    EXPECT_EQ(r.deployment->mediation.interstitialAdUnitId.size(), 16u);
-    EXPECT_FALSE(r.deployment->adNetwork.appOpenAdUnitId.empty());
-    EXPECT_TRUE(r.deployment->adNetwork.bannerAdUnitId.empty());  // no banner of the direct network
+    EXPECT_FALSE(r->packageId.empty());
+    EXPECT_EQ(r->mediation.sdkKey.size(), 86u);
+    EXPECT_EQ(r->mediation.interstitialAdUnitId.size(), 16u);
+    EXPECT_FALSE(r->adNetwork.appOpenAdUnitId.empty());
+    EXPECT_TRUE(r->adNetwork.bannerAdUnitId.empty());  // no banner of the direct network
 }
 
 TEST_F(DeploymentTest, BrokenFieldsAreNamedAndTheirValuesNeverEchoed) {
@@ -63,7 +63,7 @@ TEST_F(DeploymentTest, BrokenFieldsAreNamedAndTheirValuesNeverEchoed) {
         {"unit with blank", [](auto& j) { j["ad_network"]["rewarded_ad_unit_id"] = "ca app"; },
          "ad_network.rewarded_ad_unit_id: must not contain blanks"},
         {"misspelt key", [](auto& j) { j["ad_network"]["banner_unit"] = ""; },
-         "ad_network.banner_unit: unknown key"},
+         "ad_network: unknown field, the 5th of this object (expected one of interstitial_ad_unit_id"},
         {"top level not object", [](auto& j) { j = nlohmann::ordered_json::array(); },
          "(top level): must be"},
     };
@@ -105,4 +105,28 @@ TEST_F(DeploymentTest, InstallAtStartUpFillsTheApplicationFactsOrInstallsNothing
               "<mediation.banner_ad_unit_id>");
     EXPECT_EQ(engine::sdk::RedactSecrets("win_replay"), "win_replay");
     EXPECT_EQ(engine::sdk::RedactSecrets(""), "");
+}
+
+TEST(DeploymentFile, ASwappedKeyAndValueIsRefusedWithoutEchoingEither) {
+    // The ad unit id typed where its key belongs, and the key name as its value.
+    auto j = Shipped();
+    const std::string unit = j["mediation"]["rewarded_ad_unit_id"];
+    j["mediation"].erase("rewarded_ad_unit_id");
+    j["mediation"][unit] = "rewarded_ad_unit_id";
+    const auto r = ParseDeployment(j.dump(2), "config/deployment.json");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error.find(unit), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("config/deployment.json: mediation: unknown field"), std::string::npos) << r.error;
+    // Every problem of the file is reported, the missing one too.
+    EXPECT_NE(r.error.find("mediation.rewarded_ad_unit_id: missing"), std::string::npos) << r.error;
+    EXPECT_EQ(r.errors.size(), 2u) << r.error;
+}
+
+TEST(DeploymentFile, ANumberOutOfRangeIsAFileErrorNotAnAbort) {
+    auto text = Shipped().dump(2);
+    text.insert(text.find('{') + 1, "\n  \"big\": 1e309,");
+    const auto r = ParseDeployment(text, "config/deployment.json");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("config/deployment.json: not valid JSON (a number too large at line 2"), std::string::npos)
+        << r.error;
 }

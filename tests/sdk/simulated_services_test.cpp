@@ -226,3 +226,18 @@ TEST_F(SimulatedServicesTest, ToastShowsOnScreenForTwoSecondsOfRealTime) {
     Step(0.3);
     EXPECT_EQ(engine::sdk::Toast::visibleMessage(), "");
 }
+
+TEST_F(SimulatedServicesTest, ANumberOutOfRangeOnTheServerFailsTheFetchInsteadOfAbortingTheGame) {
+    auto& rc = *sims_->remoteConfig;
+    WriteServer(R"({"interstitialAds_Interval": 45})");
+    EXPECT_EQ(Fetch(), TaskStatus::Completed);
+    EXPECT_TRUE(rc.Activate());
+    // 1e309 is beyond a double: the parser's range error must not escape the callback thread's fetch.
+    WriteServer("{\"interstitialAds_Interval\": 60,\n \"rodiru_Threshold\": 1e309}");
+    engine::LogCapture log;
+    EXPECT_EQ(Fetch(), TaskStatus::Faulted);
+    EXPECT_TRUE(log.Contains("not valid JSON (a number too large at line 2"));
+    EXPECT_EQ(rc.Info().lastFetchStatus, LastFetchStatus::Failure);
+    EXPECT_FALSE(rc.Activate());
+    EXPECT_EQ(rc.GetValue("interstitialAds_Interval").LongValue(), 45);  // the active values stay
+}

@@ -66,7 +66,7 @@ TEST(LevelFiles, BrokenFilesAreRefusedNamingFileFieldAndExpectation) {
         {"short vector", "\"position\": [140, 21, 0]", "\"position\": [140, 21]",
          "t.json: checkpoints[0].position: expected an array of 3 numbers"},
         {"unknown key", "\"name\": \"Track 1\",", "\"name\": \"Track 1\", \"colour\": 3,",
-         "t.json: colour: unknown field"},
+         "t.json: (top level): unknown field, the 2nd of this object (expected one of name, mode,"},
         {"not JSON", "{", "", "t.json: not valid JSON"},
         {"score outside VizuRivoz", "\"sky\": 0,", "\"sky\": 0, \"scoreRequire\": 5,",
          "t.json: scoreRequire: only VizuRivoz levels"},
@@ -89,7 +89,8 @@ TEST_F(LevelRefusal, ABrokenLevelSendsThePlayerHomeNamingTheLevelAndLeavesThePro
     const std::string profileBefore = profile().ToJson();
     LoadLevel(game::GameMode::Track, 0, true, tmp.str());
     const std::string err = build().error;
-    EXPECT_NE(err.find("track_01.json: landings: unknown field"), std::string::npos) << err;
+    EXPECT_NE(err.find("track_01.json: (top level): unknown field, the "), std::string::npos) << err;
+    EXPECT_NE(err.find("did you mean \"landing\"?"), std::string::npos) << err;
     EXPECT_EQ(gm(), nullptr) << "no run starts";
     EXPECT_EQ(engine::sdk::Toast::visibleMessage(), "Level 1 of Track could not be loaded");
     Frames(2);
@@ -139,11 +140,11 @@ TEST_F(LevelRefusal, HeadlessRunnerPrintsEventsAndEndsWithTheResult) {
     EXPECT_NE(text.find("checkpoint 3\n"), std::string::npos) << text;
     EXPECT_NE(text.find("landing\n"), std::string::npos) << text;
     EXPECT_NE(text.find("popup win\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("reward cash +500 diamonds +5\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("reward cash +770 diamonds +5\n"), std::string::npos) << text;  // base 270 + 500
     EXPECT_EQ(text.substr(text.size() - std::string("result: win\n").size()), "result: win\n") << text;
 
     // A level number outside the catalogue is refused before anything starts.
-    o.level = 9;
+    o.level = 21;
     std::FILE* bad = std::tmpfile();
     EXPECT_EQ(game::RunHeadlessGame(o, bad), 2);
     std::fclose(bad);

@@ -49,7 +49,7 @@ TEST_F(TrackWin, AutopilotWinsTrackOneFromAFreshProfileAndHomeCreditsTheReward) 
     // Home, once the win screen's buttons have come in, credits the level's reward and goes home.
     engine::Button* home = build().ui.winHomeButton;
     const int reward = ui()->popupWin->rewardCash, diamonds = ui()->popupWin->rewardDiamond;
-    EXPECT_EQ(reward, 500);
+    EXPECT_EQ(reward, 270 + 500) << "Track 1's own base cash and 500 for level 1";
     EXPECT_EQ(diamonds, 5);
     Step(5.0);
     Tap(home);

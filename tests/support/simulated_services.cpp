@@ -12,7 +12,7 @@ namespace testing_support {
 void SimulatedServices::Install(const std::filesystem::path& dataFolder, bool scripted) {
     auto deployment = engine::sdk::LoadDeployment(SourceDir() / "config" / "deployment.json");
     EXPECT_TRUE(deployment.ok()) << deployment.error;
-    engine::sdk::Deployment::Install(deployment.deployment);
+    engine::sdk::Deployment::Install(deployment.value);
     sims_ = engine::sdk::InstallSimulatedSdks(dataFolder, scripted);
     installed_ = true;
 }

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "engine/platform/platform.h"
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -23,12 +25,8 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path SourceDir() {
-    if (const char* s = std::getenv("STL_SOURCE_DIR")) return s;
-#ifdef STL_SOURCE_DIR_FALLBACK
-    return STL_SOURCE_DIR_FALLBACK;
-#else
-    return std::filesystem::current_path();
-#endif
+    // The folder holding content/ and config/, as the installed platform found it (see test_main.cpp).
+    return engine::Io().contentRoot().parent_path();
 }
 
 }  // namespace testing_support

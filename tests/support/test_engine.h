@@ -35,7 +35,7 @@ protected:
     std::unique_ptr<engine::Engine> engine_;
 };
 
-// Where the repository is (for content files).
+// The folder holding content/ and config/ (the source checkout), found through the platform.
 std::filesystem::path SourceDir();
 
 }  // namespace testing_support

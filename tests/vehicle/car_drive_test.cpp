@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "car_world.h"
 #include "engine/math/mathf.h"
@@ -88,8 +90,11 @@ TEST_F(CarDrive, SpawnBuildsThePlayerCarAndItSettlesOnItsWheels) {
     EXPECT_EQ(vehicles().Spawn(99, {}, Quaternion::identity()), nullptr);
 }
 
+// Every car reaches 100 km/h in a straight line, and the garage's power bar follows what the player feels: a car
+// that is clearly quicker to 100 (by a tenth) never shows a shorter bar.
 TEST_F(CarDrive, EveryCarAcceleratesPast100OnFlatGroundAndStaysStraight) {
     AddGround();
+    std::vector<std::pair<float, const engine::CarTemplate*>> times;
     for (int index = 0; index < vehicles().templateCount(); ++index) {
         CarController* car = vehicles().Spawn(index, {index * 20.0f, 0.5f, 0}, Quaternion::identity());
         Settle(car);
@@ -101,8 +106,17 @@ TEST_F(CarDrive, EveryCarAcceleratesPast100OnFlatGroundAndStaysStraight) {
         EXPECT_GT(car->transform()->up().y, 0.98f) << car->params.name;
         EXPECT_EQ(car->groundedWheelCount(), 4) << car->params.name;
         std::printf("[ measured ] %s: 0-100 km/h in %.2f s, gear %d\n", car->params.name.c_str(), t100, car->gear());
+        times.emplace_back(t100, vehicles().GetTemplate(index));
         Destroy(car->gameObject());
         Frames(1);
+    }
+    for (const auto& [ta, a] : times) {
+        for (const auto& [tb, b] : times) {
+            if (ta < tb * 0.9f) {
+                EXPECT_GE(a->garage.power, b->garage.power)
+                    << a->name << " (" << ta << " s) is quicker to 100 than " << b->name << " (" << tb << " s)";
+            }
+        }
     }
 }
 

@@ -29,41 +29,85 @@ TEST(CarMesh, BodyHasEnoughVerticesForDentsAndStaysInsideItsBoxes) {
 }
 
 // Glass, trim and lights are sub-meshes of their own, where a chase camera and the garage see them: lights at the
-// ends, the windows on the cabin; and the whole body stays a few hundred vertices.
-TEST(CarMesh, BodyDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
-    for (const char* file : {"sedan.json", "muscle.json", "buggy.json"}) {
-        SCOPED_TRACE(file);
-        auto loaded = LoadCarTemplate((testing_support::SourceDir() / "content" / "cars" / file).string());
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        const CarTemplate& t = *loaded.value;
+// ends (racers carry only a rain light), the windows on the cabin, arch liners over tyres that stand under the
+// flanks, the accent slot wherever the style has accent parts; and every body stays a few hundred vertices.
+TEST(CarMesh, EveryCarsDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
+    auto cars = LoadCarCatalogue((testing_support::SourceDir() / "content" / "cars").string());
+    ASSERT_TRUE(cars.ok()) << cars.error;
+    for (const CarTemplate& t : *cars) {
+        SCOPED_TRACE(t.name + " (" + BodyStyleName(t.look.style) + ")");
         auto mesh = BuildCarBodyMesh(t);
         ASSERT_EQ(mesh->subMeshCount(), kBodySubmeshCount);
-        EXPECT_LE(mesh->vertices.size(), 1000u);
+        EXPECT_GE(mesh->vertices.size(), 300u);
+        EXPECT_LE(mesh->vertices.size(), 1600u);
+        const bool racer = t.look.style == BodyStyle::Formula || t.look.style == BodyStyle::Dragster;
+        const bool open = t.look.has(kPartOpenTop);
         const float front = t.body.center.z + t.body.size.z * 0.5f, back = t.body.center.z - t.body.size.z * 0.5f;
         auto each = [&](int sub, auto check) {
             const auto& tris = mesh->GetTriangles(sub);
             ASSERT_FALSE(tris.empty()) << "sub-mesh " << sub;
             for (uint32_t i : tris) check(mesh->vertices[i], mesh->normals[i]);
         };
-        each(kBodyHeadlight, [&](const Vector3& v, const Vector3& n) {
-            EXPECT_NEAR(v.z, front, 0.01f);
-            EXPECT_GT(n.z, 0.5f) << "facing forwards";
-        });
+        if (racer) {
+            EXPECT_TRUE(mesh->GetTriangles(kBodyHeadlight).empty());
+        } else {
+            each(kBodyHeadlight, [&](const Vector3& v, const Vector3& n) {
+                // On the nose, or on a light bar on the roof.
+                if (v.z < front - 0.01f) {
+                    EXPECT_GT(v.y, t.cabin.center.y);
+                } else {
+                    EXPECT_NEAR(v.z, front, 0.01f);
+                    EXPECT_GT(n.z, 0.5f) << "facing forwards";
+                }
+            });
+        }
         each(kBodyTaillight, [&](const Vector3& v, const Vector3& n) {
             EXPECT_NEAR(v.z, back, 0.01f);
             EXPECT_LT(n.z, -0.5f) << "facing backwards";
         });
         each(kBodyGlass, [&](const Vector3& v, const Vector3&) {
-            EXPECT_GE(v.y, t.cabin.center.y - t.cabin.size.y * 0.5f);
-            EXPECT_LE(v.y, t.cabin.center.y + t.cabin.size.y * 0.5f + 0.01f);
+            if (open) {
+                EXPECT_GT(v.y, t.body.center.y);  // a low screen or a visor
+            } else {
+                EXPECT_GE(v.y, t.cabin.center.y - t.cabin.size.y * 0.5f);
+                EXPECT_LE(v.y, t.cabin.center.y + t.cabin.size.y * 0.5f + 0.01f);
+            }
         });
-        // Four arch liners, two per flank, facing out.
-        int left = 0, right = 0;
-        each(kBodyTrim, [&](const Vector3& v, const Vector3& n) {
-            if (std::abs(n.x) > 0.9f) (v.x > 0 ? right : left)++;
-        });
-        EXPECT_GT(left, 0);
-        EXPECT_GT(right, 0);
+        const uint32_t accentParts = kPartWing | kPartFrontWing | kPartRollCage | kPartCargoBox | kPartStripes | kPartOpenTop;
+        EXPECT_EQ(!mesh->GetTriangles(kBodyAccent).empty(), (t.look.parts & accentParts) != 0);
+        // Arch liners, facing out of both flanks, unless the wheels stand in the open.
+        if (!racer && !t.look.has(kPartFenders) && t.body.center.y - t.body.size.y * 0.5f < t.wheels[0].position.y + t.wheels[0].radius) {
+            int left = 0, right = 0;
+            each(kBodyTrim, [&](const Vector3& v, const Vector3& n) {
+                if (std::abs(n.x) > 0.9f && std::abs(v.x) > t.body.size.x * 0.4f) (v.x > 0 ? right : left)++;
+            });
+            EXPECT_GT(left, 0);
+            EXPECT_GT(right, 0);
+        }
+    }
+}
+
+// A rim with spokes is a star seen along its axle: tips at the full radius, gaps cut in, faces pointing out.
+TEST(CarMesh, SpokedRimsAreStarsWithinTheirRadius) {
+    for (int spokes : {0, 5, 12}) {
+        SCOPED_TRACE(spokes);
+        auto rim = BuildRimMesh(0.3f, 0.2f, spokes);
+        const Bounds b = rim->bounds();
+        EXPECT_NEAR(b.size().x, 0.2f, 1e-3f);
+        float inner = 1, outer = 0;
+        for (size_t i = 0; i < rim->vertices.size(); ++i) {
+            const Vector3& v = rim->vertices[i];
+            const float r = std::sqrt(v.y * v.y + v.z * v.z);
+            EXPECT_LE(r, 0.3f + 1e-4f);
+            if (r > 0.05f) inner = std::min(inner, r);
+            outer = std::max(outer, r);
+            // Faces point away from the axle's middle.
+            EXPECT_GE(Vector3::Dot(rim->normals[i], v), -1e-4f) << i;
+        }
+        EXPECT_NEAR(outer, 0.3f, 1e-3f);
+        if (spokes >= 3) {
+            EXPECT_NEAR(inner, 0.3f * 0.55f, 0.01f);
+        }
     }
 }
 

@@ -1,0 +1,1032 @@
+#!/usr/bin/env python3
+"""Writes the level files of Track 2-20 and VizuRivoz 2-4 from the course descriptions at the bottom.
+
+Track 1 and VizuRivoz 1 are drawn by hand and left alone. Run it from anywhere:
+    python3 content/levels/make_levels.py
+and commit the JSON it writes: the game reads only the JSON.
+
+A course is a list of sections laid end to end by a cursor (position and heading; the car starts facing +X,
+the right of a +X heading is -Z). Each section adds its track pieces, the hazards on it, pillars under it, its
+checkpoint (always on a stretch heading +X, because a car put back at a checkpoint faces +X) and, for stunts,
+an entry of the intro flight. Speeds given to the autopilot come from the section's geometry: a turn from its
+radius and bank, a loop from its radius, a jump from the range its gap needs.
+"""
+import json
+import math
+import os
+
+G = 9.81
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Cash bases by level (Track 1 to 15, then 0) and diamonds 5 per level (VizuRivoz: 5 L + 25).
+CASH_POOL = [270, 360, 360, 420, 450, 520, 600, 680, 680, 720, 750, 810, 900, 1200, 0]
+
+
+def smooth(t):
+    return t * t * (3 - 2 * t)
+
+
+def r2(v):
+    return round(v, 2)
+
+
+def vec(v):
+    return [r2(c) for c in v]
+
+
+class Course:
+    def __init__(self, name, mode, sky, y=20.0):
+        self.name, self.mode, self.sky = name, mode, sky
+        self.pos = [0.0, y, 0.0]
+        self.yaw = 90.0
+        self.pieces, self.hazards, self.checkpoints, self.intro = [], [], [], []
+        self.since_pillar = 40.0
+        self.lo = [-40.0, -40.0]
+        self.hi = [40.0, 40.0]
+        self.min_y = y
+        self.pieces.append({"kind": "platform", "points": [[-30, y, 0], [0, y, 0]], "width": 16, "thickness": 1.5,
+                            "drive": False})
+        self.pillar([-15, y, 0], 1.5)
+        self.spawn = [5, y + 0.6, 0]
+        self.zoom = [-12, y + 10, 0]
+
+    # --- frame ---------------------------------------------------------------------------------------------
+    def dir(self, yaw=None):
+        a = math.radians(self.yaw if yaw is None else yaw)
+        return [math.sin(a), 0.0, math.cos(a)]
+
+    def right(self, yaw=None):
+        a = math.radians(self.yaw if yaw is None else yaw)
+        return [math.cos(a), 0.0, -math.sin(a)]
+
+    def at(self, along=0.0, side=0.0, up=0.0, base=None):
+        b = self.pos if base is None else base
+        d, r = self.dir(), self.right()
+        return [b[0] + d[0] * along + r[0] * side, b[1] + up, b[2] + d[2] * along + r[2] * side]
+
+    def heading_x(self):
+        return abs(((self.yaw - 90.0) + 180.0) % 360.0 - 180.0) < 1e-6
+
+    def grow(self, p):
+        self.lo = [min(self.lo[0], p[0]), min(self.lo[1], p[2])]
+        self.hi = [max(self.hi[0], p[0]), max(self.hi[1], p[2])]
+        self.min_y = min(self.min_y, p[1])
+
+    def add_piece(self, piece, pts, pillars=True, thickness=0.5):
+        for p in pts:
+            self.grow(p)
+        self.pieces.append(piece)
+        if pillars:
+            for i in range(1, len(pts)):
+                seg = math.dist(pts[i - 1], pts[i])
+                self.since_pillar += seg
+                if self.since_pillar >= 90:
+                    self.since_pillar = 0
+                    self.pillar(pts[i], thickness)
+
+    def pillar(self, top, thickness):
+        h = top[1] - thickness
+        if h > 2:
+            self.hazards.append({"kind": "block", "position": vec([top[0], h / 2, top[2]]), "size": [1.6, r2(h), 1.6]})
+
+    def set_last_speed(self, kmh):
+        for p in reversed(self.pieces):
+            if p.get("drive", True):
+                p["speedKmh"] = r2(kmh)
+                return
+
+    # --- sections ------------------------------------------------------------------------------------------
+    def road(self, length, width=12, kmh=100, wall=1.0, dy=0.0, look=None, hazards=None):
+        p0 = list(self.pos)
+        if dy == 0:
+            pts = [self.at(0), self.at(length / 2), self.at(length)]
+        else:  # a smooth climb or drop, with points close enough that hazards can stand on them
+            n = max(6, int(math.ceil(length / 8.0)))
+            pts = [self.at(length * i / n, 0, dy * smooth(i / n)) for i in range(n + 1)]
+        piece = {"kind": "road", "points": [vec(p) for p in pts], "width": width, "wallHeight": wall,
+                 "speedKmh": r2(kmh)}
+        if look:
+            piece["look"] = look
+        self.add_piece(piece, pts)
+        if hazards:
+            hazards(self, pts, length, width)
+        self.pos = pts[-1]
+        return p0
+
+    def descent(self, length, drop, width=14, kmh=90, hazards=None):
+        """A straight, evenly sloping road (its spline is the straight line, so hazards stand exactly on it)."""
+        pts = [self.at(length * i / 4, 0, -drop * i / 4) for i in range(5)]
+        self.add_piece({"kind": "road", "points": [vec(p) for p in pts], "width": width, "wallHeight": 1.5,
+                        "speedKmh": r2(kmh)}, pts)
+        if hazards:
+            hazards(self, pts, length, width)
+        self.pos = pts[-1]
+
+    def turn(self, angle, radius, width=12, bank=None, wall=1.2, kmh=None, dy=0.0):
+        """Arc of `angle` degrees (positive right), banked into the turn, points every 10 degrees."""
+        if bank is None:
+            bank = min(15.0, 4.0 + 300.0 / radius)
+        side = 1.0 if angle > 0 else -1.0
+        centre = self.at(0, side * radius)
+        n = max(4, int(math.ceil(abs(angle) / 10.0)))
+        pts, roll = [], []
+        y0 = self.pos[1]
+        for i in range(n + 1):
+            t = i / n
+            yaw = self.yaw + angle * t
+            r = self.right(yaw)
+            p = [centre[0] - side * r[0] * radius, y0 + dy * (3 * t * t - 2 * t * t * t), centre[2] - side * r[2] * radius]
+            pts.append(p)
+            ease = min(1.0, min(t, 1 - t) * 4.0)
+            roll.append(r2(-side * bank * ease))
+        if kmh is None:
+            kmh = min(110.0, 3.6 * math.sqrt((6.5 + G * math.sin(math.radians(bank)) * 0.8) * radius))
+        piece = {"kind": "road", "points": [vec(p) for p in pts], "roll": roll, "width": width, "wallHeight": wall,
+                 "speedKmh": r2(kmh)}
+        self.add_piece(piece, pts)
+        self.pos = pts[-1]
+        self.yaw = (self.yaw + angle) % 360.0
+
+    def hairpin(self, side, radius=14, width=12, **kw):
+        for p in reversed(self.pieces):  # arrive slowly: braking for a hairpin starts on the stretch before it
+            if p.get("drive", True):
+                p["speedKmh"] = min(p.get("speedKmh", 100), 60)
+                break
+        self.turn(180 * side, radius, width=width, bank=kw.get("bank", 8), wall=1.5, kmh=kw.get("kmh"))
+
+    def jump(self, gap, height=3.5, ramp=30, drop=0.0, land=60, land_width=12, platform=False, lead=10, kmh=None,
+             intro=True, carry=True):
+        """Ramp, an open gap, and a landing (road or a platform deck) `drop` metres below the ramp's foot."""
+        theta = math.atan(2 * height / ramp)
+        fall = height + drop
+        want = gap + min(16.0, 0.2 * land + 6)  # touch down this far past the gap's far edge
+        if kmh is None:
+            v = 10.0
+            while v < 70:
+                t = (v * math.sin(theta) + math.sqrt((v * math.sin(theta)) ** 2 + 2 * G * fall)) / G
+                if v * math.cos(theta) * t >= want:
+                    break
+                v += 0.25
+            kmh = v * 3.6 * 1.03  # a little over: the car loses some speed up the ramp
+        if carry:
+            self.set_last_speed(kmh)
+        start = list(self.pos)
+        lip = self.at(lead + ramp, 0, height)
+        self.pieces.append({"kind": "ramp", "start": vec(start), "yaw": r2(self.yaw), "leadIn": lead, "length": ramp,
+                            "height": height, "width": 10, "wallHeight": 1, "speedKmh": r2(kmh)})
+        self.grow(lip)
+        self.pillar(self.at(lead + ramp * 0.5), 0.5)
+        self.pillar(self.at(lead + ramp, 0, height - 0.5), 0.5)
+        self.pos = self.at(lead + ramp + gap, 0, -drop)
+        self.pos[1] = start[1] - drop
+        if intro:
+            self.shot(self.at(-gap * 0.5), 45 + gap * 0.4)
+        if platform:
+            self.platform(land, land_width, kmh=min(kmh, 90))
+        else:
+            self.road(land, width=land_width, kmh=min(kmh, 100))
+
+    def ledge(self, drop, gap=3.0):
+        """The road stops and carries on `drop` metres lower: the car flies off the edge and lands hard."""
+        self.pos = self.at(gap, 0, -drop)
+
+    def platform(self, length, width, kmh=80):
+        pts = [self.at(0), self.at(length)]
+        self.add_piece({"kind": "platform", "points": [vec(p) for p in pts], "width": width, "thickness": 1,
+                        "speedKmh": r2(kmh)}, pts, pillars=False)
+        for f in (0.25, 0.75):
+            for s in (-0.35, 0.35):
+                self.pillar(self.at(length * f, width * s), 1)
+        self.pos = pts[-1]
+
+    def loop(self, radius, width=8, entry=14, exit_=14, intro=True):
+        kmh = 3.6 * math.sqrt(5 * G * radius) * 1.28
+        self.set_last_speed(kmh)
+        start = self.at(entry)
+        offset = width + 3
+        self.pieces.append({"kind": "loop", "start": vec(start), "yaw": r2(self.yaw), "radius": radius,
+                            "offset": offset, "entryLength": entry, "exitLength": exit_, "width": width,
+                            "wallHeight": 0.8, "speedKmh": r2(kmh)})
+        self.grow(self.at(entry, 0, 2 * radius))
+        self.pillar(self.at(0), 0.5)
+        if intro:
+            self.shot(self.at(entry, offset / 2, radius), 30 + 2.2 * radius)
+        self.pos = self.at(entry + exit_, offset)
+        self.pillar(self.pos, 0.5)
+
+    def tube(self, length, radius=4.5, arc=180, kmh=85, dy=0.0, bend=0.0, bend_radius=60, intro=False):
+        """A half pipe (arc 180) or a closed tube (arc 360), straight or bending `bend` degrees."""
+        if bend == 0:
+            if dy == 0:
+                pts = [self.at(0), self.at(length / 2), self.at(length)]
+            else:
+                n = max(6, int(math.ceil(length / 8.0)))
+                pts = [self.at(length * i / n, 0, dy * smooth(i / n)) for i in range(n + 1)]
+            yaw_end = self.yaw
+        else:
+            side = 1.0 if bend > 0 else -1.0
+            centre = self.at(0, side * bend_radius)
+            n = max(4, int(math.ceil(abs(bend) / 10.0)))
+            pts = []
+            for i in range(n + 1):
+                t = i / n
+                r = self.right(self.yaw + bend * t)
+                pts.append([centre[0] - side * r[0] * bend_radius, self.pos[1] + dy * (3 * t * t - 2 * t ** 3),
+                            centre[2] - side * r[2] * bend_radius])
+            yaw_end = self.yaw + bend
+        self.add_piece({"kind": "tube", "points": [vec(p) for p in pts], "radius": radius, "arc": arc,
+                        "speedKmh": r2(kmh)}, pts)
+        if intro:
+            mid = pts[len(pts) // 2]
+            self.shot(mid, 40)
+        self.pos = pts[-1]
+        self.yaw = yaw_end % 360.0
+
+    def checkpoint(self, width=12):
+        assert self.heading_x(), f"{self.name}: checkpoint on a stretch not heading +X"
+        self.checkpoints.append({"position": vec(self.at(0, 0, 1)), "size": [3, 4, width + 1]})
+
+    def shot(self, target, dist):
+        """An intro entry: from the left of the track at `dist` metres, gliding along past `target`."""
+        d, r = self.dir(), self.right()
+        s = -1
+        eye = [target[0] + r[0] * s * dist, target[1] + 8 + dist * 0.15, target[2] + r[2] * s * dist]
+        frm = [eye[0] - d[0] * 25, eye[1], eye[2] - d[2] * 25]
+        to = [eye[0] + d[0] * 25, eye[1] + 2, eye[2] + d[2] * 25]
+        self.intro.append({"from": vec(frm), "to": vec(to), "lookFrom": vec([target[0] - d[0] * 6, target[1], target[2] - d[2] * 6]),
+                           "lookTo": vec([target[0] + d[0] * 6, target[1], target[2] + d[2] * 6]),
+                           "translateDuration": 2.5, "rotateDuration": 2.5, "endDelayTime": 0.2})
+
+    # --- hazards on a stretch ------------------------------------------------------------------------------
+    def on(self, pts, along, side=0.0, up=0.0):
+        """A point of a straight stretch through `pts`, `along` metres from its start (height from the points)."""
+        along = max(0.0, min(along, sum(math.dist(pts[i - 1], pts[i]) for i in range(1, len(pts))) - 0.01))
+        for i in range(1, len(pts)):
+            seg = math.hypot(pts[i][0] - pts[i - 1][0], pts[i][2] - pts[i - 1][2])
+            if along <= seg or i == len(pts) - 1:
+                t = along / seg if seg > 0 else 0
+                y = pts[i - 1][1] + (pts[i][1] - pts[i - 1][1]) * t
+                base = [pts[i - 1][0] + (pts[i][0] - pts[i - 1][0]) * t, y, pts[i - 1][2] + (pts[i][2] - pts[i - 1][2]) * t]
+                return self.at(0, side, up, base=base)
+            along -= seg
+        return list(pts[-1])
+
+    def block_on_road(self, pts, along, side, size, kind="block", lift=0.0, **extra):
+        p = self.on(pts, along, side, size[1] / 2 + lift)
+        h = {"kind": kind, "position": vec(p), "size": vec(size), "yaw": r2(self.yaw - 90)}
+        h.update(extra)
+        self.hazards.append(h)
+
+    # --- the end -------------------------------------------------------------------------------------------
+    def finish(self, length=60, width=26, approach=30, road_width=12):
+        assert self.heading_x(), f"{self.name}: the landing deck is reached heading +X"
+        length = max(length, 60)  # room to roll to a stop: the car coasts for 2 s after the win contact
+        self.road(approach, width=road_width, kmh=60)
+        x0, y, z = self.pos
+        self.landing = {
+            "platform": {"position": vec([x0 + length / 2, y - 0.5, z]), "size": [length, 1, width]},
+            "win": {"position": vec([x0 + 10 + length * 0.17, y + 1.5, z]), "size": [r2(length / 3), 3, width - 2]},
+            "finish": {"position": vec([x0 + 10 + length * 0.25, y + 1, z]), "size": [r2(length / 2), 2, width - 2]},
+        }
+        for dx in (0.2, 0.8):
+            for dz in (-0.35, 0.35):
+                self.pillar([x0 + length * dx, y, z + width * dz], 1)
+        self.grow([x0 + length, y, z])
+        self.shot([x0 + length * 0.5, y, z], 50)
+
+    def write(self, file, level, extra_intro_first=None, score=None):
+        lo, hi = self.lo, self.hi
+        margin = 250
+        ground_w = (hi[1] - lo[1]) + 2 * margin
+        gz = (hi[1] + lo[1]) / 2
+        self.pieces.append({"kind": "platform", "points": [[r2(lo[0] - margin), 0, r2(gz)], [r2(hi[0] + margin), 0, r2(gz)]],
+                            "width": r2(ground_w), "thickness": 2, "drive": False, "look": "ground"})
+        zone = {"position": [r2((lo[0] + hi[0]) / 2), 4, r2(gz)],
+                "size": [r2(hi[0] - lo[0] + 2 * margin + 400), 6, r2(ground_w + 400)]}
+        intro = self.intro
+        if len(intro) > 4:  # keep the flight short: the first stunts and the landing
+            intro = intro[:3] + intro[-1:]
+        doc = {"name": self.name, "mode": self.mode, "sky": self.sky, "spawn": self.spawn}
+        if self.mode == "VizuRivoz":
+            doc["scoreRequire"] = score
+        doc["rewardCash"] = CASH_POOL[min(level, 15) - 1]
+        doc["rewardDiamond"] = 5 * level if self.mode == "Track" else 5 * level + 25
+        gold, silver = medal_times(self.name)
+        doc["timeGold"], doc["timeSilver"] = gold, silver
+        doc.update({"pieces": self.pieces, "checkpoints": self.checkpoints, "landing": self.landing,
+                    "outZones": [zone], "hazards": self.hazards, "intro": intro, "zoomPoint": vec(self.zoom)})
+        with open(os.path.join(HERE, file), "w") as f:
+            f.write(dump(doc))
+            f.write("\n")
+
+
+# Lap times (keyboard autopilot, autopilot) in seconds, measured by tests/levels/level_wins_test.cpp (see
+# README.md). Gold asks for the slower of the two and 5 % more, silver a quarter more than gold. A VizuRivoz
+# level has no keyboard run: its autopilot lap stands for both.
+MEASURED = {
+    "Track 1": (46.3, 44.3),
+    "Track 2": (50.9, 47.8),
+    "Track 3": (48.3, 48.3),
+    "Track 4": (66.0, 61.5),
+    "Track 5": (69.3, 67.8),
+    "Track 6": (72.7, 70.4),
+    "Track 7": (83.8, 90.9),
+    "Track 8": (84.9, 82.9),
+    "Track 9": (83.9, 82.3),
+    "Track 10": (90.2, 87.1),
+    "Track 11": (109.4, 104.9),
+    "Track 12": (105.1, 101.4),
+    "Track 13": (101.3, 97.5),
+    "Track 14": (114.4, 111.4),
+    "Track 15": (111.1, 105.9),
+    "Track 16": (116.4, 112.0),
+    "Track 17": (125.1, 120.1),
+    "Track 18": (126.1, 121.6),
+    "Track 19": (136.0, 132.5),
+    "Track 20": (163.4, 158.1),
+    "VizuRivoz 1": (22.2, 22.2),
+    "VizuRivoz 2": (60.8, 60.8),
+    "VizuRivoz 3": (104.7, 104.7),
+    "VizuRivoz 4": (116.3, 116.3),
+}
+
+
+def medal_times(name):
+    keyboard, autopilot = MEASURED.get(name, (60.0, 60.0))
+    gold = math.ceil(max(keyboard, autopilot) * 1.05)
+    return float(gold), float(math.ceil(gold * 1.25))
+
+
+def dump(doc):
+    """JSON with one piece, hazard, checkpoint or intro entry per line."""
+    out = ["{"]
+    keys = list(doc.keys())
+    for i, k in enumerate(keys):
+        v = doc[k]
+        comma = "," if i + 1 < len(keys) else ""
+        if isinstance(v, list) and v and isinstance(v[0], dict):
+            out.append(f'  "{k}": [')
+            for j, e in enumerate(v):
+                out.append("    " + json.dumps(e) + ("," if j + 1 < len(v) else ""))
+            out.append("  ]" + comma)
+        else:
+            out.append(f'  "{k}": {json.dumps(v)}{comma}')
+    out.append("}")
+    return "\n".join(out)
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Hazard patterns for a straight stretch (called with the course, the stretch's start, length and width).
+
+def chicane(n, size=(2.5, 1.2, 2.6)):
+    def put(c, pts, length, width):
+        for i in range(n):
+            along = 25 + (length - 40) * i / max(1, n - 1)
+            side = (width / 2 - size[2] / 2 - 0.1) * (1 if i % 2 == 0 else -1)
+            c.block_on_road(pts, along, side, [size[0], size[1], size[2]])
+    return put
+
+
+def pushers(n):
+    def put(c, pts, length, width):
+        for i in range(n):
+            along = length * (i + 1) / (n + 1)
+            side = (width / 2 - 1.2) * (1 if i % 2 else -1)
+            c.block_on_road(pts, along, side, [2, 1.5, 2], kind="pusher", radius=6, power=2000)
+    return put
+
+
+def cones(n):
+    def put(c, pts, length, width):
+        for i in range(n):
+            along = length * (i + 1) / (n + 1)
+            for s in (-1, 1):
+                c.block_on_road(pts, along, s * (width / 2 - 0.6), [0.5, 0.9, 0.5], kind="obstacle", lift=0.05, mass=8)
+    return put
+
+
+def walkers(n):
+    def put(c, pts, length, width):
+        for i in range(n):
+            along = length * (i + 1) / (n + 1)
+            p = c.on(pts, along, (i % 2 - 0.5) * 3)
+            c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
+    return put
+
+
+def both(*fs):
+    def put(c, pts, length, width):
+        for f in fs:
+            f(c, pts, length, width)
+    return put
+
+
+# VizuRivoz: heavy bars across the road at the windscreen's foot on posts beyond the walls, a pair of light
+# crates between each two bars, a walker every third bar.
+def smash(n_bars, crates=True, walkers_every=3):
+    def put(c, pts, length, width):
+        for i in range(n_bars):
+            along = length * (i + 0.5) / n_bars
+            for s in (-1, 1):  # posts beyond the walls, the bar across the road at the windscreen's foot
+                c.block_on_road(pts, along, s * (width / 2 + 0.9), [0.6, 1.2, 0.6])
+            p = c.on(pts, along, 0, 1.2 + 0.25)  # above the bonnet: only the cabin reaches it, and breaks it
+            c.hazards.append({"kind": "breakable", "position": vec(p), "size": [0.5, 0.5, r2(width + 2.4)],
+                              "yaw": r2(c.yaw - 90), "mass": 500, "breakSpeed": 10})
+            if crates:
+                at = along + length / n_bars * 0.5
+                light = i % 2 == 0
+                for s in (-1, 1):
+                    c.block_on_road(pts, at, s * (2.5 if light else 1.5), [0.5, 0.9, 0.5], kind="obstacle", lift=0.05,
+                                    mass=20)
+                # a heavy drum on the line, too tall to ride onto and narrow enough to be knocked aside: the crash
+                # that scores
+                c.block_on_road(pts, along - length / n_bars * 0.3, 0, [0.8, 1.6, 0.8], kind="obstacle", lift=0.05,
+                                mass=400)
+            if walkers_every and i % walkers_every == walkers_every - 1:
+                p = c.on(pts, along + length / n_bars * 0.3)
+                c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
+    return put
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The courses. Difficulty rises with the level: more and longer stunts, bigger gaps and loops, narrower roads,
+# tighter turns, more hazards.
+
+def track(level, sky, build):
+    c = Course(f"Track {level}", "Track", sky)
+    build(c)
+    c.write(f"track_{level:02d}.json", level)
+
+
+def t02(c):  # first jump over a short gap, a gentle S-bend, a tiny loop
+    c.road(120, kmh=100)
+    c.jump(12, height=3, ramp=28)
+    c.checkpoint()
+    c.road(60)
+    c.turn(-45, 80); c.turn(45, 80)
+    c.road(160, kmh=100)
+    c.loop(8)
+    c.road(60, kmh=90)
+    c.road(100)
+    c.turn(45, 80); c.turn(-45, 80)
+    c.road(80)
+    c.finish(70, 28)
+
+
+def t03(c):  # half pipe, a drop, two jumps
+    c.road(120)
+    c.jump(14, height=3.5)
+    c.checkpoint()
+    c.road(80, kmh=85)
+    c.tube(80, radius=4.5, kmh=85)
+    c.road(100, dy=-5)
+    c.checkpoint()
+    c.road(80)
+    c.jump(16, height=3.5, drop=2)
+    c.checkpoint()
+    c.road(120)
+    c.jump(14)
+    c.road(60)
+    c.finish(60, 26)
+
+
+def t04(c):  # banked 90s and the first hairpin
+    c.road(140)
+    c.turn(90, 45)
+    c.road(60, kmh=90)
+    c.turn(-90, 45)
+    c.checkpoint()
+    c.road(150)
+    c.loop(9)
+    c.road(80)
+    c.checkpoint()
+    c.road(60)
+    c.hairpin(1, 16)
+    c.road(80, kmh=80)
+    c.hairpin(-1, 16)
+    c.road(120)
+    c.jump(15)
+    c.finish(60, 24)
+
+
+def t05(c):  # chicane of blocks, a platform landing, a bigger loop
+    c.road(100)
+    c.road(140, width=14, kmh=80, hazards=chicane(5))
+    c.checkpoint(14)
+    c.road(120)
+    c.jump(18, height=4, platform=True, land=50, land_width=24)
+    c.road(60)
+    c.checkpoint()
+    c.road(120)
+    c.loop(11)
+    c.road(100, dy=-4)
+    c.turn(60, 60); c.turn(-60, 60)
+    c.road(80)
+    c.checkpoint()
+    c.road(120)
+    c.tube(100, radius=4.5, kmh=85)
+    c.road(150)
+    c.jump(16)
+    c.finish(55, 24)
+
+
+def t06(c):  # a closed tube and a long drop with a jump at its foot
+    c.road(150)
+    c.tube(120, radius=4.5, arc=360, kmh=80, intro=True)
+    c.road(60)
+    c.checkpoint()
+    c.road(80)
+    c.road(160, dy=-8, kmh=100)
+    c.jump(20, height=4, drop=1)
+    c.checkpoint()
+    c.road(100)
+    c.turn(-90, 40)
+    c.road(80, kmh=90)
+    c.turn(90, 40)
+    c.road(120)
+    c.loop(10)
+    c.road(80)
+    c.checkpoint()
+    c.road(100)
+    c.jump(18)
+    c.road(60)
+    c.finish(60, 26)
+
+
+def t07(c):  # narrow bridge, walkers, two hairpins
+    c.road(120)
+    c.road(140, width=7, kmh=80, wall=0)
+    c.road(40)
+    c.checkpoint()
+    c.road(100, hazards=walkers(3))
+    c.hairpin(-1, 15)
+    c.road(100, kmh=80)
+    c.hairpin(1, 15)
+    c.road(150)
+    c.checkpoint()
+    c.road(100)
+    c.jump(22, height=4.5)
+    c.road(80)
+    c.loop(12)
+    c.road(100)
+    c.checkpoint()
+    c.road(120)
+    c.turn(90, 45)
+    c.road(60, kmh=90)
+    c.turn(-90, 45)
+    c.road(60)
+    c.finish(50, 22)
+
+
+def t08(c):  # half pipe bends
+    c.road(150)
+    c.tube(100, radius=5, kmh=80)
+    c.tube(0, radius=5, kmh=60, bend=90, bend_radius=50, intro=True)
+    c.tube(60, radius=5, kmh=75)
+    c.tube(0, radius=5, kmh=60, bend=-90, bend_radius=50)
+    c.road(80)
+    c.checkpoint()
+    c.road(140)
+    c.jump(20, height=4, platform=True, land=45, land_width=20)
+    c.road(100)
+    c.checkpoint()
+    c.road(120, width=12, hazards=pushers(4), kmh=80)
+    c.road(120)
+    c.loop(12)
+    c.road(80, dy=-4)
+    c.checkpoint()
+    c.road(250)
+    c.loop(11)
+    c.road(120)
+    c.jump(20)
+    c.finish(55, 24)
+
+
+def t09(c):  # jumps in a row
+    c.road(150)
+    c.jump(16, land=50)
+    c.jump(20, land=60, carry=False)
+    c.checkpoint()
+    c.road(80)
+    c.turn(-90, 50)
+    c.road(100, kmh=95)
+    c.turn(90, 50)
+    c.road(150)
+    c.checkpoint()
+    c.road(60)
+    c.jump(24, height=5, drop=3, land=70)
+    c.road(140)
+    c.loop(13)
+    c.road(80)
+    c.road(120, width=7, kmh=80, wall=0)
+    c.road(60)
+    c.checkpoint()
+    c.road(120)
+    c.tube(100, radius=4.5, arc=360, kmh=85)
+    c.road(80)
+    c.finish(50, 22)
+
+
+def t10(c):  # two loops, a tube and a drop to the deck
+    c.road(160)
+    c.loop(10)
+    c.road(180)
+    c.loop(14)
+    c.road(60)
+    c.checkpoint()
+    c.road(100)
+    c.tube(140, radius=4.5, arc=360, kmh=85)
+    c.road(80)
+    c.hairpin(1, 15)
+    c.road(120, kmh=85, hazards=cones(4))
+    c.hairpin(-1, 15)
+    c.road(80)
+    c.checkpoint()
+    c.road(140)
+    c.jump(24, height=4.5, drop=4)
+    c.road(60, dy=-4)
+    c.checkpoint()
+    c.road(100)
+    c.jump(20, platform=True, land=45, land_width=20)
+    c.road(100)
+    c.finish(60, 26)
+
+
+def t11(c):  # a climb, then down through banked bends
+    c.road(120)
+    c.road(200, dy=12, kmh=90)
+    c.checkpoint()
+    c.road(100)
+    c.jump(20, height=4)
+    c.road(40)
+    c.turn(90, 35, dy=-4)
+    c.turn(-90, 35, dy=-4)
+    c.turn(-90, 35, dy=-4)
+    c.turn(90, 35)
+    c.road(60)
+    c.checkpoint()
+    c.road(140)
+    c.loop(13)
+    c.road(100, width=12, hazards=chicane(4), kmh=80)
+    c.road(120)
+    c.jump(26, height=5, platform=True, land=50, land_width=18)
+    c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.tube(120, radius=4.5, kmh=85)
+    c.road(100)
+    c.hairpin(1, 15)
+    c.road(90, kmh=85)
+    c.hairpin(-1, 15)
+    c.road(100)
+    c.finish(45, 20)
+
+
+def t12(c):  # narrow, tube bends and a platform hop
+    c.road(140)
+    c.road(160, width=7, kmh=75, wall=0)
+    c.road(60)
+    c.checkpoint()
+    c.road(80)
+    c.tube(80, radius=4.5, kmh=80)
+    c.tube(0, radius=4.5, kmh=55, bend=-90, bend_radius=40)
+    c.tube(0, radius=4.5, kmh=55, bend=90, bend_radius=40, intro=True)
+    c.road(80)
+    c.checkpoint()
+    c.road(140)
+    c.jump(22, height=4, platform=True, land=40, land_width=16)
+    c.jump(22, height=4, land=60, carry=False)
+    c.road(100)
+    c.checkpoint()
+    c.road(120)
+    c.loop(15)
+    c.road(100)
+    c.road(150)
+    c.loop(13)
+    c.road(100)
+    c.hairpin(-1, 15)
+    c.road(90, kmh=85)
+    c.hairpin(1, 15)
+    c.road(100)
+    c.finish(50, 22)
+
+
+def t13(c):  # hairpin stack
+    c.road(150)
+    c.loop(12)
+    c.road(80)
+    c.checkpoint()
+    c.road(80)
+    for i in range(2):
+        c.hairpin(1, 14)
+        c.road(90, kmh=80, hazards=walkers(2))
+        c.hairpin(-1, 14)
+        c.road(90, kmh=85)
+    c.checkpoint()
+    c.road(120)
+    c.jump(26, height=5, drop=2)
+    c.road(100)
+    c.checkpoint()
+    c.road(140, width=12, hazards=pushers(5), kmh=80)
+    c.road(120)
+    c.loop(14)
+    c.road(100)
+    c.road(150)
+    c.finish(50, 22)
+
+
+def t14(c):  # long jumps and a closed tube that bends
+    c.road(160)
+    c.jump(28, height=5, land=70)
+    c.road(60)
+    c.checkpoint()
+    c.road(100)
+    c.tube(60, radius=5, arc=360, kmh=80)
+    c.tube(0, radius=5, arc=360, kmh=60, bend=90, bend_radius=55)
+    c.tube(0, radius=5, arc=360, kmh=60, bend=-90, bend_radius=55)
+    c.road(100)
+    c.checkpoint()
+    c.road(150)
+    c.loop(16)
+    c.road(100, dy=-6)
+    c.checkpoint()
+    c.road(120)
+    c.jump(30, height=5.5, drop=2, platform=True, land=50, land_width=20)
+    c.road(80)
+    c.road(140, width=7, kmh=75, wall=0)
+    c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.hairpin(1, 14)
+    c.road(90, kmh=85)
+    c.hairpin(-1, 14)
+    c.road(120)
+    c.jump(24, height=5)
+    c.road(40)
+    c.finish(45, 20)
+
+
+def t15(c):  # a bit of everything, longer
+    c.road(150)
+    c.jump(22, height=4.5)
+    c.road(60)
+    c.loop(12)
+    c.road(60)
+    c.checkpoint()
+    c.road(100)
+    c.turn(90, 40); c.road(80, kmh=90); c.turn(-90, 40)
+    c.road(60, kmh=80)
+    c.road(120, width=12, hazards=chicane(6), kmh=80)
+    c.checkpoint(14)
+    c.road(100)
+    c.tube(150, radius=4.5, kmh=85, intro=True)
+    c.road(100)
+    c.hairpin(-1, 15); c.road(100, kmh=85); c.hairpin(1, 15)
+    c.road(140)
+    c.checkpoint()
+    c.road(100)
+    c.jump(28, height=5, drop=3)
+    c.road(120)
+    c.loop(15)
+    c.road(100, dy=-5)
+    c.finish(50, 22)
+
+
+def t16(c):  # loop chain
+    c.road(160)
+    c.loop(11)
+    c.road(120)
+    c.loop(13)
+    c.road(150)
+    c.loop(15)
+    c.road(80)
+    c.checkpoint()
+    c.road(120)
+    c.jump(26, height=5, platform=True, land=45, land_width=18)
+    c.road(80)
+    c.turn(-90, 45); c.road(80, kmh=90); c.turn(90, 45)
+    c.road(60)
+    c.checkpoint()
+    c.road(120, width=7, kmh=75, wall=0)
+    c.road(60, hazards=walkers(2))
+    c.hairpin(1, 14); c.road(100, kmh=85); c.hairpin(-1, 14)
+    c.road(160)
+    c.checkpoint()
+    c.road(80)
+    c.tube(120, radius=4.5, arc=360, kmh=85)
+    c.road(120)
+    c.jump(30, height=5.5, drop=3)
+    c.road(60)
+    c.finish(45, 20)
+
+
+def t17(c):  # mountain: up, over, down
+    c.road(140)
+    c.road(220, dy=15, kmh=85)
+    c.checkpoint()
+    c.road(100)
+    c.jump(26, height=5, drop=4)
+    c.road(60)
+    c.turn(90, 30, dy=-5); c.turn(-90, 30, dy=-5); c.turn(-90, 30, dy=-5); c.turn(90, 30)
+    c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.loop(16)
+    c.road(100)
+    c.tube(80, radius=5, kmh=80)
+    c.tube(0, radius=5, kmh=55, bend=90, bend_radius=45, intro=True)
+    c.tube(60, radius=5, kmh=75)
+    c.tube(0, radius=5, kmh=55, bend=-90, bend_radius=45)
+    c.road(80)
+    c.checkpoint()
+    c.road(120, width=12, hazards=both(chicane(4), cones(2)), kmh=80)
+    c.road(140)
+    c.jump(30, height=5.5, platform=True, land=40, land_width=16)
+    c.road(60)
+    c.checkpoint()
+    c.road(150)
+    c.loop(14)
+    c.road(150)
+    c.jump(22, height=4.5)
+    c.road(40)
+    c.finish(40, 20)
+
+
+def t18(c):  # narrow and tight
+    c.road(140)
+    c.road(160, width=7, kmh=75, wall=0)
+    c.road(60)
+    c.checkpoint()
+    c.road(80)
+    c.hairpin(1, 13, width=10); c.road(90, width=10, kmh=80); c.hairpin(-1, 13, width=10)
+    c.road(90, width=10, kmh=80)
+    c.hairpin(1, 13, width=10); c.road(90, width=10, kmh=80); c.hairpin(-1, 13, width=10)
+    c.road(120)
+    c.checkpoint()
+    c.road(120)
+    c.jump(28, height=5, drop=2)
+    c.road(100)
+    c.loop(14)
+    c.road(120)
+    c.checkpoint()
+    c.road(120, width=12, hazards=pushers(6), kmh=80)
+    c.road(80)
+    c.tube(140, radius=4.5, arc=360, kmh=85)
+    c.road(80)
+    c.checkpoint()
+    c.road(140)
+    c.jump(32, height=6, drop=3, land=70)
+    c.road(80, width=7, wall=0, kmh=80)
+    c.road(60)
+    c.finish(40, 18)
+
+
+def t19(c):  # long haul
+    c.road(160)
+    c.jump(24, height=5)
+    c.road(60)
+    c.loop(13)
+    c.road(100)
+    c.checkpoint()
+    c.road(100)
+    c.tube(100, radius=5, kmh=80)
+    c.tube(0, radius=5, kmh=55, bend=-90, bend_radius=45)
+    c.tube(0, radius=5, kmh=55, bend=90, bend_radius=45)
+    c.road(100)
+    c.checkpoint()
+    c.road(120)
+    c.road(200, dy=10, kmh=90)
+    c.jump(30, height=5, drop=6)
+    c.road(80)
+    c.hairpin(-1, 14); c.road(100, kmh=85, hazards=walkers(2)); c.hairpin(1, 14)
+    c.road(120)
+    c.checkpoint()
+    c.road(150)
+    c.loop(17)
+    c.road(120, width=12, hazards=chicane(6), kmh=80)
+    c.road(60)
+    c.checkpoint(14)
+    c.road(100)
+    c.road(140, width=7, kmh=75, wall=0)
+    c.road(120)
+    c.jump(30, height=5.5, platform=True, land=40, land_width=16)
+    c.road(80)
+    c.finish(40, 18)
+
+
+def t20(c):  # the final: every stunt, bigger
+    c.road(160)
+    c.loop(12)
+    c.road(150)
+    c.loop(16)
+    c.road(80)
+    c.checkpoint()
+    c.road(120)
+    c.jump(30, height=5.5, drop=3)
+    c.road(60)
+    c.checkpoint()
+    c.road(100)
+    c.tube(60, radius=5, arc=360, kmh=80)
+    c.tube(0, radius=5, arc=360, kmh=60, bend=90, bend_radius=55)
+    c.tube(60, radius=5, arc=360, kmh=80)
+    c.tube(0, radius=5, arc=360, kmh=60, bend=-90, bend_radius=55)
+    c.road(100)
+    c.checkpoint()
+    c.road(100)
+    c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80, hazards=walkers(2)); c.hairpin(-1, 13, width=10)
+    c.road(100, width=10, kmh=80)
+    c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80); c.hairpin(-1, 13, width=10)
+    c.road(120)
+    c.checkpoint()
+    c.road(120, width=12, hazards=both(chicane(5), pushers(3)), kmh=80)
+    c.road(140)
+    c.loop(18)
+    c.road(100, dy=-6)
+    c.checkpoint()
+    c.road(120)
+    c.road(160, width=7, kmh=75, wall=0)
+    c.road(140)
+    c.jump(32, height=6, drop=2, platform=True, land=45, land_width=16)
+    c.jump(26, height=5, land=60, carry=False)
+    c.road(60)
+    c.finish(40, 18)
+
+
+def vizu(level, sky, score, build):
+    c = Course(f"VizuRivoz {level}", "VizuRivoz", sky, y=90.0)
+    build(c)
+    c.write(f"vizurivoz_{level:02d}.json", level, score=score)
+
+
+def v02(c):  # three descents with bends between them
+    c.road(10, width=14, kmh=90)
+    c.descent(260, 22, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-60, 70, width=14, wall=1.5)
+    c.turn(60, 70, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 18, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(60, 70, width=14, wall=1.5)
+    c.turn(-60, 70, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(260, 22, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
+    c.finish(60, 30, road_width=14)
+
+
+def v03(c):  # four descents, a flat run of walkers through a wide S in the middle
+    c.road(10, width=14, kmh=90)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 14, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-90, 60, width=14, wall=1.5)
+    c.road(100, width=14, kmh=80, hazards=walkers(4), wall=1.5)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-45, 90, width=14, wall=1.5)
+    c.turn(45, 90, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(260, 18, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
+    c.finish(60, 30, road_width=14)
+
+
+def v04(c):  # the long smash run: five descents
+    c.road(10, width=14, kmh=90)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 12, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(-90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(220, 12, hazards=smash(4))
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.turn(90, 60, width=14, wall=1.5)
+    c.road(30, width=14, kmh=80, wall=1.5)
+    c.descent(280, 16, hazards=smash(5))
+    c.road(40, width=14, kmh=80, wall=1.5)
+    c.finish(60, 30, road_width=14)
+
+
+if __name__ == "__main__":
+    courses = [t02, t03, t04, t05, t06, t07, t08, t09, t10, t11, t12, t13, t14, t15, t16, t17, t18, t19, t20]
+    for i, build in enumerate(courses):
+        track(i + 2, (i + 1) % 4, build)
+    vizu(2, 2, 45000, v02)
+    vizu(3, 3, 50000, v03)
+    vizu(4, 0, 60000, v04)
+    cat = {"Track": ["track_01.json"] + [f"track_{n:02d}.json" for n in range(2, 21)],
+           "VizuRivoz": ["vizurivoz_01.json"] + [f"vizurivoz_{n:02d}.json" for n in range(2, 5)]}
+    with open(os.path.join(HERE, "catalogue.json"), "w") as f:
+        f.write('{\n  "Track": [\n    ' + ",\n    ".join(json.dumps(n) for n in cat["Track"]) + "\n  ],\n")
+        f.write('  "VizuRivoz": [' + ", ".join(json.dumps(n) for n in cat["VizuRivoz"]) + "]\n}\n")
