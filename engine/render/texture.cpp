@@ -30,6 +30,14 @@
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+namespace {
+// Captures and saved textures are written with a fast deflate level: level 1 takes a fraction of the default
+// level 8's time for files a little larger (the pictures are lossless either way).
+struct FastPngCompression {
+    FastPngCompression() { stbi_write_png_compression_level = 1; }
+} const kFastPngCompression;
+}  // namespace
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
