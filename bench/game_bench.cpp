@@ -3,7 +3,8 @@
 // the brake drag), the car's inputs and control flag as the wheel step used them recorded at every fixed step
 // and replayed step by step, nothing else in the scene. The replayed car's position is compared with the game
 // run's after every step, so a replay that left the game's path says so. Prints simulated seconds per wall
-// second for both and their ratio (target <= 1.5).
+// second for both over the steady frames (from the second frame on) and their ratio (target <= 1.3), and apart
+// from them the level load (collision data included) and the first frame.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,8 +74,12 @@ public:
     }
 };
 
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
 struct Run {
-    double simSeconds = 0, wallSeconds = 0;
+    double simSeconds = 0, wallSeconds = 0;  // steady frames: from the second frame on
+    double loadSeconds = 0;                  // building the level, its collision data included
+    double firstFrameSeconds = 0;
     bool won = false;
     int steps = 0;
 };
@@ -96,17 +101,24 @@ Run WholeGame(std::vector<StepRecord>& record) {
     o.contentDir = engine::Io().contentRoot().string();
     o.autoplay = true;
     game::RegisterGameScene(eng.scenes(), o);
+    Run r;
+    const auto tLoad = Clock::now();
     eng.scenes().LoadImmediately(game::kGameSceneIndex);
     engine::GameObject::Create("StepRecorder")->AddComponent<StepRecorder>()->out = &record;
     engine::PhysicsWorld* world = engine::PhysicsWorld::Find();
+    // A load inside a frame ends with this (the physics world's end of frame); here it is called by hand.
+    if (world) world->SyncTransforms();
+    r.loadSeconds = Seconds(tLoad);
     const uint64_t steps0 = world ? world->stepCount() : 0;
-    Run r;
+    const auto tFirst = Clock::now();
+    eng.RunFrame(kFrame);
+    r.firstFrameSeconds = Seconds(tFirst);
     const auto t0 = Clock::now();
-    for (int f = 0; f < 60 * 150 && !won; ++f) {
+    for (int f = 1; f < 60 * 150 && !won; ++f) {
         eng.RunFrame(kFrame);
         r.simSeconds += kFrame;
     }
-    r.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.wallSeconds = Seconds(t0);
     if (engine::CarController* car = engine::VehicleSystem::Get().activePlayerCar())
         if (!record.empty()) record.back().position = car->transform()->position();
     r.steps = world ? static_cast<int>(world->stepCount() - steps0) : 0;
@@ -130,6 +142,8 @@ Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<
         return {};
     }
     StepReplayer* replay = nullptr;
+    Run r;
+    const auto tLoad = Clock::now();
     {
         engine::ConstructionBatch batch;
         engine::GameObject* level = game::BuildLevelTemplate(*def);
@@ -139,17 +153,27 @@ Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<
         replay->in = &record;
         replay->car = vehicles.Spawn(0, def->spawn, engine::Quaternion::Euler(0, 90, 0), true, true, true);
     }
-    Run r;
+    engine::PhysicsWorld::Ensure().SyncTransforms();
+    r.loadSeconds = Seconds(tLoad);
+    const auto tFirst = Clock::now();
+    eng.RunFrame(kFrame);
+    r.firstFrameSeconds = Seconds(tFirst);
     const auto t0 = Clock::now();
-    for (int f = 0; f < frames; ++f) {
+    for (int f = 1; f < frames; ++f) {
         eng.RunFrame(kFrame);
         r.simSeconds += kFrame;
     }
-    r.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.wallSeconds = Seconds(t0);
     if (replay->car) replay->positions.push_back(replay->car->transform()->position());
     positions = replay->positions;
     r.steps = static_cast<int>(replay->step);
     return r;
+}
+
+void KeepBest(Run& best, const Run& r) {
+    best.wallSeconds = std::min(best.wallSeconds, r.wallSeconds);
+    best.loadSeconds = std::min(best.loadSeconds, r.loadSeconds);
+    best.firstFrameSeconds = std::min(best.firstFrameSeconds, r.firstFrameSeconds);
 }
 
 }  // namespace
@@ -165,7 +189,7 @@ int main() {
     for (int i = 1; i < kRepeats; ++i) {
         std::vector<StepRecord> again;
         const Run r = WholeGame(again);
-        if (r.wallSeconds < game.wallSeconds) game.wallSeconds = r.wallSeconds;
+        KeepBest(game, r);
     }
     std::vector<engine::Vector3> replayed;
     // As many frames as the game ran (its recorder, like the replayer, starts with the second fixed step).
@@ -173,7 +197,7 @@ int main() {
     for (int i = 1; i < kRepeats; ++i) {
         std::vector<engine::Vector3> again;
         const Run r = PhysicsAlone(record, game.steps, again);
-        if (r.wallSeconds < physics.wallSeconds) physics.wallSeconds = r.wallSeconds;
+        KeepBest(physics, r);
     }
 
     // Did the replay drive the same path? Compare the car's position after every fixed step.
@@ -198,7 +222,11 @@ int main() {
     std::printf("whole game:    %.1f simulated s per wall s (%.3f s wall, best of %d)\n", g, game.wallSeconds, kRepeats);
     std::printf("physics alone: %.1f simulated s per wall s (%.3f s wall, best of %d)\n", p, physics.wallSeconds,
                 kRepeats);
-    std::printf("ratio whole game / physics alone (wall time): %.2f (target <= 1.5)\n",
+    std::printf("ratio whole game / physics alone (wall time, steady frames): %.2f (target <= 1.3)\n",
                 game.wallSeconds / physics.wallSeconds);
+    std::printf("level load: whole game %.1f ms, physics alone %.1f ms; first frame: whole game %.2f ms, physics "
+                "alone %.2f ms (best of %d)\n",
+                game.loadSeconds * 1e3, physics.loadSeconds * 1e3, game.firstFrameSeconds * 1e3,
+                physics.firstFrameSeconds * 1e3, kRepeats);
     return game.won ? 0 : 1;
 }

@@ -1,12 +1,13 @@
-// One physics step (1/60 s) of a driving scene: a car on a 20,000-triangle track mesh among 100 dynamic props.
+// One physics step (1/60 s) of a driving scene: a car on a 20,000-triangle track mesh among 100, then 800,
+// dynamic props (most of them asleep once they have settled).
 // The same scene is built twice in this program, once through the engine's physics layer (components, the
 // world's sync, write-back and contact reports) and once with raw Bullet calls, and both are stepped the same
 // way. The car is a box body held up by four suspension rays cast every step (what a raycast vehicle does);
 // it drives at 15 m/s through the props (crates and posts standing on the track, as a level places them), so
 // some are struck and woken while the others settle and sleep.
 //
-// Prints the median and 90th percentile per step of both, and the ratio ours / raw.
-// Targets on the build machine: median <= 0.3 ms per step; ours / raw <= 1.25.
+// Prints, for each prop count, the median and 90th percentile per step of both, and the ratio ours / raw.
+// Targets on the build machine: median <= 0.3 ms per step at 100 props; ours / raw <= 1.1 at 100 and 800.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
@@ -36,7 +37,7 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 constexpr int kGrid = 100;          // 100 x 100 cells, two triangles each: 20,000 triangles
 constexpr float kTrackSize = 200;   // metres
-constexpr int kProps = 100;
+int gProps = 100;  // props of the scene being built (main runs each count in turn)
 constexpr int kWarmupSteps = 30;
 constexpr int kAllAwakeSteps = 60;  // the first measured second: every prop is still settling
 constexpr int kMeasuredSteps = 600;
@@ -71,10 +72,12 @@ struct PropPlacement {
 
 std::vector<PropPlacement> Props() {
     std::vector<PropPlacement> out;
-    for (int i = 0; i < kProps; ++i) {
-        const int row = i / 10, col = i % 10;
+    // Ten to a row across the car's way (twenty to a row, wider, for big counts), rows 4 m apart.
+    const int perRow = gProps > 200 ? 20 : 10;
+    for (int i = 0; i < gProps; ++i) {
+        const int row = i / perRow, col = i % perRow;
         const bool crate = (i % 2) == 0;
-        const float x = -13.5f + 3.0f * static_cast<float>(col);
+        const float x = -1.5f * static_cast<float>(perRow - 1) + 3.0f * static_cast<float>(col);
         const float z = 5.0f + 4.0f * static_cast<float>(row);
         const float half = crate ? 0.4f : 0.6f;
         out.push_back({crate, {x, Height(x, z) + half + 0.05f, z}});
@@ -287,11 +290,15 @@ struct RawScene {
     }
 };
 
-}  // namespace
+struct Figures {
+    double median = 0, p90 = 0, rawMedian = 0, rawP90 = 0, allAwake = 0, rawAllAwake = 0;
+    float carZ = 0, rawCarZ = 0;
+};
 
-int main() {
+Figures Measure(int props) {
+    gProps = props;
     std::vector<double> ours, raw;
-    float ourCarZ = 0, rawCarZ = 0;
+    Figures f;
     for (int round = 0; round < kRounds; ++round) {
         {
             OurScene s;
@@ -300,7 +307,7 @@ int main() {
                 ours.push_back(s.StepMs());
                 if (i % 100 == 0 && getenv("PHYS_BENCH_TRACE")) std::printf("ours %d awake %d\n", i, s.awake());
             }
-            ourCarZ = s.carPosition().z;
+            f.carZ = s.carPosition().z;
         }
         {
             RawScene s;
@@ -309,7 +316,7 @@ int main() {
                 raw.push_back(s.StepMs());
                 if (i % 100 == 0 && getenv("PHYS_BENCH_TRACE")) std::printf("raw %d awake %d\n", i, s.awake());
             }
-            rawCarZ = s.carPosition().z();
+            f.rawCarZ = s.carPosition().z();
         }
     }
     auto firstSecond = [](const std::vector<double>& v) {
@@ -318,16 +325,31 @@ int main() {
             if (static_cast<int>(i % kMeasuredSteps) < kAllAwakeSteps) out.push_back(v[i]);
         return out;
     };
-    const double mo = Median(ours), mr = Median(raw);
-    const double ao = Median(firstSecond(ours)), ar = Median(firstSecond(raw));
-    std::printf("physics step, 1 car + %d props on a %d-triangle track, %d steps x %d rounds\n", kProps,
-                2 * kGrid * kGrid, kMeasuredSteps, kRounds);
-    std::printf("  ours: median %.3f ms  p90 %.3f ms   (car ended at z = %.1f)\n", mo, Percentile(ours, 0.9), ourCarZ);
-    std::printf("  raw:  median %.3f ms  p90 %.3f ms   (car ended at z = %.1f)\n", mr, Percentile(raw, 0.9), rawCarZ);
-    std::printf("  ratio ours / raw (median): %.3f\n", mo / mr);
-    std::printf("  first second, all %d props awake: ours median %.3f ms, raw %.3f ms, ratio %.3f\n", kProps, ao, ar,
-                ao / ar);
-    const bool ok = mo <= 0.3 && mo / mr <= 1.25;
-    std::printf("  targets (median <= 0.300 ms, ratio <= 1.25): %s\n", ok ? "met" : "NOT met");
+    f.median = Median(ours);
+    f.p90 = Percentile(ours, 0.9);
+    f.rawMedian = Median(raw);
+    f.rawP90 = Percentile(raw, 0.9);
+    f.allAwake = Median(firstSecond(ours));
+    f.rawAllAwake = Median(firstSecond(raw));
+    return f;
+}
+
+}  // namespace
+
+int main() {
+    bool ok = true;
+    for (int props : {100, 800}) {
+        const Figures f = Measure(props);
+        std::printf("physics step, 1 car + %d props on a %d-triangle track, %d steps x %d rounds\n", props,
+                    2 * kGrid * kGrid, kMeasuredSteps, kRounds);
+        std::printf("  ours: median %.3f ms  p90 %.3f ms   (car ended at z = %.1f)\n", f.median, f.p90, f.carZ);
+        std::printf("  raw:  median %.3f ms  p90 %.3f ms   (car ended at z = %.1f)\n", f.rawMedian, f.rawP90,
+                    f.rawCarZ);
+        std::printf("  ratio ours / raw (median): %.3f (target <= 1.1)\n", f.median / f.rawMedian);
+        std::printf("  first second, props settling: ours median %.3f ms, raw %.3f ms, ratio %.3f\n", f.allAwake,
+                    f.rawAllAwake, f.allAwake / f.rawAllAwake);
+        ok = ok && f.median / f.rawMedian <= 1.1 && (props > 100 || f.median <= 0.3);
+    }
+    std::printf("targets (median <= 0.300 ms at 100 props, ratio <= 1.1 at both): %s\n", ok ? "met" : "NOT met");
     return 0;
 }

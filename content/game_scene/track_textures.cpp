@@ -68,19 +68,22 @@ std::shared_ptr<engine::Texture2D> Make(const char* name, int w, int h, Paint pa
     t->name = name;
     t->wrapMode = engine::TextureWrapMode::Repeat;
     t->filterMode = engine::FilterMode::Trilinear;
-    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
-            const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-            const Rgb c = paint(u, v, x, y);
-            uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-            p[0] = static_cast<uint8_t>(std::lround(Clamp01(c.r) * 255.0f));
-            p[1] = static_cast<uint8_t>(std::lround(Clamp01(c.g) * 255.0f));
-            p[2] = static_cast<uint8_t>(std::lround(Clamp01(c.b) * 255.0f));
-            p[3] = 255;
-        }
-    t->SetPixels32(px);
+    // Painted when first drawn (or read): a run without a window never pays for it.
+    t->PaintOnFirstUse([w, h, paint](engine::Texture2D& tex) {
+        std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+                const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+                const Rgb c = paint(u, v, x, y);
+                uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+                p[0] = static_cast<uint8_t>(std::lround(Clamp01(c.r) * 255.0f));
+                p[1] = static_cast<uint8_t>(std::lround(Clamp01(c.g) * 255.0f));
+                p[2] = static_cast<uint8_t>(std::lround(Clamp01(c.b) * 255.0f));
+                p[3] = 255;
+            }
+        tex.SetPixels32(px);
+    });
     return t;
 }
 
@@ -92,7 +95,7 @@ constexpr Rgb kYellow{0.98f, 0.78f, 0.1f};
 std::shared_ptr<engine::Texture2D> PaintRoad() {
     const int w = 256, h = 256;
     const float pu = 1.0f / w, pv = 1.0f / h;
-    return Make("TrackRoad", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackRoad", w, h, [=](float u, float v, int x, int y) {
         const float grain = Hash(x, y, 11) - 0.5f;
         const float g = 0.31f + 0.05f * (Noise(u, v, 32, 12) - 0.5f) + 0.04f * (Noise(u, v, 8, 13) - 0.5f) +
                         0.05f * grain;
@@ -117,7 +120,7 @@ std::shared_ptr<engine::Texture2D> PaintRoad() {
 std::shared_ptr<engine::Texture2D> PaintWall() {
     const int w = 128, h = 256;
     const float pu = 1.0f / w;
-    return Make("TrackWall", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackWall", w, h, [=](float u, float v, int x, int y) {
         const float grain = 0.95f + 0.1f * Hash(x, y, 21);
         // Chevrons pointing along +V (the way the road runs), four per tile; their tips lead.
         const float phase = Fract(v * 4.0f + std::abs(u - 0.5f) * 0.9f);
@@ -131,7 +134,7 @@ std::shared_ptr<engine::Texture2D> PaintWall() {
 std::shared_ptr<engine::Texture2D> PaintLoop() {
     const int w = 256, h = 256;
     const float pu = 1.0f / w, pv = 1.0f / h;
-    return Make("TrackLoop", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackLoop", w, h, [=](float u, float v, int x, int y) {
         const float grain = Hash(x, y, 31) - 0.5f;
         const float k = 1.0f + 0.08f * (Noise(u, v, 16, 32) - 0.5f) + 0.06f * grain;
         Rgb c = Rgb{0.12f, 0.4f, 0.92f} * k;
@@ -150,7 +153,7 @@ std::shared_ptr<engine::Texture2D> PaintLoop() {
 std::shared_ptr<engine::Texture2D> PaintTube() {
     const int w = 256, h = 256;
     const float pu = 1.0f / w, pv = 1.0f / h;
-    return Make("TrackTube", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackTube", w, h, [=](float u, float v, int x, int y) {
         const float k = 1.0f + 0.08f * (Noise(u, v, 16, 41) - 0.5f) + 0.05f * (Hash(x, y, 42) - 0.5f);
         Rgb c = Rgb{0.48f, 0.18f, 0.74f} * k;
         // Rings every 2 m.
@@ -164,7 +167,7 @@ std::shared_ptr<engine::Texture2D> PaintTube() {
 std::shared_ptr<engine::Texture2D> PaintPlatform() {
     const int w = 256, h = 256;
     const float pu = 1.0f / w, pv = 1.0f / h;
-    return Make("TrackPlatform", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackPlatform", w, h, [=](float u, float v, int x, int y) {
         const bool light = (u < 0.5f) != (v < 0.5f);
         const float k = 1.0f + 0.1f * (Noise(u, v, 16, 51) - 0.5f) + 0.06f * (Hash(x, y, 52) - 0.5f);
         Rgb c = (light ? Rgb{0.78f, 0.78f, 0.74f} : Rgb{0.3f, 0.31f, 0.34f}) * k;
@@ -181,7 +184,7 @@ std::shared_ptr<engine::Texture2D> PaintLanding() {
     const int w = 512, h = 256;
     const float aspect = 2.25f;
     const float px = 1.0f / h;
-    return Make("TrackLanding", w, h, [&](float u, float v, int x, int y) {
+    return Make("TrackLanding", w, h, [=](float u, float v, int x, int y) {
         const float X = u * aspect, Y = v;  // in deck widths
         const float k = 1.0f + 0.1f * (Noise(u, v, 24, 61) - 0.5f) + 0.05f * (Hash(x, y, 62) - 0.5f);
         Rgb c = Rgb{0.6f, 0.58f, 0.54f} * k;

@@ -56,7 +56,8 @@ struct TrackTextureSet {
     std::shared_ptr<engine::Texture2D> road, wall, loop, tube, platform, landing, concrete, grass, grassPatches;
 };
 
-// The pictures, painted on first use (deterministic: the same every run).
+// The pictures (deterministic: the same every run). Each is painted when its pixels are first wanted (the
+// renderer's upload, a read): a run that draws nothing never paints them.
 const TrackTextureSet& TrackTextures();
 
 struct TrackMaterials {

@@ -191,6 +191,7 @@ struct WorldImpl {
     std::vector<std::unique_ptr<BodyState>> deadBodies;
     std::vector<BodyState*> forcedBodies;
     bool structureDirty = true;
+    bool shapesPending = false;  // colliders were added since the last sync (built at the frame's end)
     bool filtersDirty = false;
     bool inStep = false;
     float stepDt = 1.0f / 60.0f;

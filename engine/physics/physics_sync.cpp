@@ -134,6 +134,7 @@ void WorldImpl::RefilterAll() {
 
 void WorldImpl::Sync() {
     if (inStep) return;
+    shapesPending = false;
     for (auto& b : deadBodies) RemoveBodyFromWorld(*b);
     for (auto& c : deadColliders) RemoveOwnObject(*c);
 

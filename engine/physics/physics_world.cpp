@@ -110,6 +110,7 @@ void WorldImpl::AddCollider(Collider* c) {
     cs->ref = c;
     c->set_physicsState(cs.get());
     colliders.push_back(std::move(cs));
+    shapesPending = true;
 }
 
 void WorldImpl::RemoveCollider(Collider* c) {
@@ -329,6 +330,12 @@ void PhysicsWorld::FixedStep(float dt) {
     impl_->Step(dt);
 }
 void PhysicsWorld::PreUpdate() { impl_->PreUpdate(); }
+
+void PhysicsWorld::EndFrame() {
+    // What a scene load (or anything this frame) added is built now: mesh trees, internal-edge maps, hulls and
+    // bodies are ready before the first step, which then only steps.
+    if (impl_->shapesPending) impl_->Sync();
+}
 
 PhysicsWorld::HookId PhysicsWorld::AddPreStep(StepHook hook) {
     const HookId id = impl_->nextHook++;

@@ -11,6 +11,8 @@
 //      a pair-caching ghost object: the broadphase keeps the list of bodies its box overlaps and the step reads
 //      the narrow phase's verdict for just those pairs; an overlap is compared with the last step's, so enter
 //      and exit each run once per overlap.
+// Colliders added during a frame (a level being loaded) get their collision data (mesh trees, internal-edge
+// maps, hulls) at the end of that frame, so the first step of play does not build them.
 // Bodies at rest fall asleep after a while (Rigidbody::IsSleeping) and wake on contact or force.
 //
 // Gravity and the layer collision matrix belong to the world (Physics::gravity, IgnoreLayerCollision act on
@@ -52,6 +54,7 @@ public:
     // Subsystem.
     void FixedStep(float dt) override;
     void PreUpdate() override;
+    void EndFrame() override;
     int priority() const override { return -100; }  // before other subsystems' fixed steps
 
     // Bullet steps per fixed step (>= 1).

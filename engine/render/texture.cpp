@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "engine/log/log.h"
@@ -30,6 +31,14 @@
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+namespace {
+// Captures and saved textures are written with a fast deflate level: level 1 takes a fraction of the default
+// level 8's time for files a little larger (the pictures are lossless either way).
+struct FastPngCompression {
+    FastPngCompression() { stbi_write_png_compression_level = 1; }
+} const kFastPngCompression;
+}  // namespace
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -128,7 +137,20 @@ const std::shared_ptr<Texture2D>& Texture2D::white() {
     return w;
 }
 
+void Texture2D::PaintOnFirstUse(std::function<void(Texture2D&)> painter) { painter_ = std::move(painter); }
+
+void Texture2D::Paint() const {
+    // The renderer may be the first to want the pixels, on its own thread.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!painter_) return;
+    auto painter = std::move(painter_);
+    painter_ = nullptr;
+    painter(const_cast<Texture2D&>(*this));
+}
+
 Color32 Texture2D::GetPixel32(int x, int y) const {
+    if (painter_) Paint();
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
@@ -138,6 +160,7 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
 void Texture2D::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, Color32(c)); }
 
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
+    if (painter_) Paint();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
     p[0] = c.r;
@@ -148,6 +171,7 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
 
 bool Texture2D::SetPixels32(const std::vector<uint8_t>& rgba) {
     if (rgba.size() != pixels_.size()) return false;
+    painter_ = nullptr;
     pixels_ = rgba;
     Touch();
     return true;
@@ -155,6 +179,7 @@ bool Texture2D::SetPixels32(const std::vector<uint8_t>& rgba) {
 
 void Texture2D::Fill(const Color& c) {
     Color32 v(c);
+    painter_ = nullptr;
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         pixels_[i] = v.r;
         pixels_[i + 1] = v.g;
@@ -168,11 +193,12 @@ void Texture2D::Reinitialize(int width, int height) {
     CheckSize("Texture2D", width, height);
     width_ = width;
     height_ = height;
+    painter_ = nullptr;
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
     Touch();
 }
 
-std::vector<uint8_t> Texture2D::RowsTopDown() const { return FlipRows(pixels_, width_, height_); }
+std::vector<uint8_t> Texture2D::RowsTopDown() const { return FlipRows(pixels(), width_, height_); }
 
 bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     RenderBackend* backend = RenderBackend::current();
@@ -205,6 +231,7 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
         return false;
     }
     const size_t row = static_cast<size_t>(sw) * 4u;
+    if (painter_) Paint();
     for (int y = 0; y < sh; ++y)
         std::memcpy(&pixels_[(static_cast<size_t>(destY + y) * static_cast<size_t>(width_) + static_cast<size_t>(destX)) * 4u],
                     block.data() + static_cast<size_t>(y) * row, row);
@@ -219,7 +246,7 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
     return out;
 }
 
-std::string Texture2D::SavePNG(const std::string& path) const { return WritePNG(path, width_, height_, pixels_); }
+std::string Texture2D::SavePNG(const std::string& path) const { return WritePNG(path, width_, height_, pixels()); }
 
 std::string WritePNG(const std::string& path, int width, int height, const std::vector<uint8_t>& rgbaBottomUp) {
     if (width <= 0 || height <= 0 || rgbaBottomUp.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4u)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,7 +86,15 @@ public:
     void Reinitialize(int width, int height);
 
     // Rows from the bottom, 4 bytes per pixel.
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    const std::vector<uint8_t>& pixels() const {
+        if (painter_) Paint();
+        return pixels_;
+    }
+    // A picture made in code, painted the first time its pixels are wanted (read, edited, uploaded, saved):
+    // a run that never draws it never paints it. Replacing every pixel (SetPixels32, Fill, Reinitialize) before
+    // that drops the painter.
+    void PaintOnFirstUse(std::function<void(Texture2D&)> painter);
+    bool painted() const { return !painter_; }
     // Rows from the top (for files and sprites).
     std::vector<uint8_t> RowsTopDown() const;
 
@@ -100,7 +109,9 @@ public:
     std::string SavePNG(const std::string& path) const;
 
 private:
+    void Paint() const;
     std::vector<uint8_t> pixels_;
+    mutable std::function<void(Texture2D&)> painter_;
 };
 
 class RenderTexture : public Texture {
