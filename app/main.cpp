@@ -19,6 +19,8 @@
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
 //   --screenshot-every N  also write every N-th frame, as FILE with "-<frame>" before its extension
+//   --print-analytics also print each analytics event as the game sends it (they always go to analytics.jsonl
+//                     in the data folder; the terminal stays quiet without this)
 //   --stats           per-frame figures (frame time, renderer CPU time of its thread, draw calls, triangles) and a
 //                     summary (which adds the renderer's wall time)
 //   --size WxH        window size (default 1280x720)
@@ -101,6 +103,7 @@ struct Options {
     bool qualityGiven = false;  // --quality was typed: it wins over the profile's choice for this run
     int width = 1280, height = 720;
     bool headless = false, stats = false, autoplay = false, demo = false;
+    bool printAnalytics = false;
 };
 
 // A whole decimal number in [lo, hi], nothing else.
@@ -167,6 +170,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     auto* everyOpt = cli.add_option("--screenshot-every", t.every,
                                     "Also write every N-th frame (FILE-<frame>.png), for a capture sequence")
                          ->type_name("N");
+    cli.add_flag("--print-analytics", o.printAnalytics,
+                 "Also print each analytics event (always written to analytics.jsonl in the data folder)");
     cli.add_flag("--stats", o.stats, "Print frame time, renderer time, draw calls and triangles per frame");
     cli.add_option("--size", t.size, "Window size, WIDTHxHEIGHT")->default_str("1280x720")->type_name("WxH");
     auto* quality =
@@ -442,6 +447,7 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
     ro.autoplay = o.autoplay;
     ro.fromHome = o.fromHome;
     ro.levels = o.levels;
+    ro.printAnalytics = o.printAnalytics;
     ro.contentDir = engine::Io().contentRoot().string();
     g.run = std::make_unique<game::GameRun>(ro, stdout);
     if (!g.run->Start()) {

@@ -224,8 +224,9 @@ void GameRun::AfterFrame() {
     if (!s.started || s.finished) return;
     engine::Engine& eng = engine::Engine::Current();
 
-    // Analytics events, by name.
-    if (auto* a = dynamic_cast<engine::sdk::SimulatedAnalytics*>(&engine::sdk::Sdks::Analytics())) {
+    // Analytics events, by name, when asked for (the analytics file in the data folder has them all anyway).
+    auto* a = dynamic_cast<engine::sdk::SimulatedAnalytics*>(&engine::sdk::Sdks::Analytics());
+    if (a && s.options.printAnalytics) {
         const auto fresh = a->recordsFrom(s.analyticsSeen);
         for (const auto& r : fresh)
             if (r.kind == engine::sdk::SimulatedAnalytics::Record::Kind::Event) s.Line("analytics " + r.name);

@@ -49,6 +49,7 @@ struct GameRunOptions {
     double timeLimitSeconds = 600;  // game time after which a run with no result stops (RunHeadlessGame)
     bool fromHome = false;      // start at the home screen (mode and level are then picked in the menus)
     int levels = 1;             // from home with autoplay: the levels to win before the run ends
+    bool printAnalytics = false;  // also print an "analytics NAME" line per event (the file has them always)
 };
 
 // Parses a mode name as typed on the command line ("Track", "VizuRivoz", any letter case).

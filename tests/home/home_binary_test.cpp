@@ -62,8 +62,10 @@ protected:
 };
 
 TEST_F(HomeBinary, AutoplayFromAFreshProfileWinsThreeLevelsThroughTheMenus) {
-    Result r = RunGame({"--data-dir", data(), "--headless", "--autoplay", "--levels", "3"});
+    Result r = RunGame({"--data-dir", data(), "--headless", "--autoplay", "--levels", "3", "--print-analytics"});
     ASSERT_EQ(r.status, 0) << r.output;
+    // Asked for, the analytics events show among the screens.
+    EXPECT_NE(r.output.find("analytics level_status"), std::string::npos) << r.output;
     size_t at = 0;
     // In this order: the home screen, the menus, level 1, home with the reward, the menus, level 2, home, level 3
     // (with the rating request after its win), home.

@@ -273,8 +273,11 @@ TEST_F(BinaryTest, BadOptionsAreNamedWithWhatWasExpected) {
 TEST_F(BinaryTest, HeadlessAutoplayWinsTheFirstLevelAndSavesTheProfile) {
     RunResult r = RunGame({"--data-dir", data(), "--headless", "--autoplay"}, out(), true);
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* line : {"spawn Sedan", "checkpoint 3", "landing", "popup win", "reward cash +", "analytics "})
+    for (const char* line : {"spawn Sedan", "checkpoint 3", "landing", "popup win", "reward cash +"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    // Analytics events go to their file; the terminal shows them only when asked.
+    EXPECT_EQ(r.output.find("analytics "), std::string::npos) << r.output;
+    EXPECT_NE(ReadAll(std::filesystem::path(data()) / "analytics.jsonl").find("level_status"), std::string::npos);
     EXPECT_EQ(r.output.substr(r.output.rfind("result:")), "result: win\n");
     RunResult again = RunGame({"--data-dir", data(), "--headless", "--frames", "2"}, out(), true);
     EXPECT_NE(again.output.find("Track levels open 2"), std::string::npos) << again.output;
