@@ -178,6 +178,12 @@ void BuildHud(GameSceneUI& ui, GameObject* root) {
     Label(ui.resetButton->gameObject(), "Glyph", "R", 50, {0, 10}, {120, 70});
     Label(ui.resetButton->gameObject(), "Caption", "RESET", 20, {0, -38}, {120, 30});
     Bind(ui.resetButton, m, &UIManager::OnClickResetCar);
+    // Restart: the level reloaded, from its last checkpoint (after the restart interstitial).
+    ui.restartButton = MakeButton(controls, "RestartButton", "", {370, -90}, {120, 120}, Color(0, 0, 0, 0.45f), 54,
+                                  {0, 1});
+    Label(ui.restartButton->gameObject(), "Glyph", "|<", 46, {0, 10}, {120, 70});
+    Label(ui.restartButton->gameObject(), "Caption", "RESTART", 20, {0, -38}, {120, 30});
+    Bind(ui.restartButton, m, &UIManager::OnClickRestart);
 
     // Damage score of VizuRivoz levels: requirement, score, progress bar.
     GameObject* score = Node(root, "Score", {0.5f, 1}, {0, -110}, {720, 190});
@@ -476,8 +482,10 @@ void BuildPause(GameSceneUI& ui, GameObject* root) {
     pause->imgGraphicHigh = high;
     ui.pauseGraphicsButton = quality;
 
-    ui.pauseHomeButton = MakeButton(panel, "Home", "HOME", {-200, -250}, {320, 120}, kGrey, 46);
-    ui.pauseContinueButton = MakeButton(panel, "Continue", "CONTINUE", {200, -250}, {320, 120}, kGreen, 44);
+    ui.pauseHomeButton = MakeButton(panel, "Home", "HOME", {-290, -250}, {260, 120}, kGrey, 44);
+    ui.pauseRestartButton = MakeButton(panel, "Restart", "RESTART", {0, -250}, {260, 120}, kOrange, 40);
+    ui.pauseContinueButton = MakeButton(panel, "Continue", "CONTINUE", {290, -250}, {260, 120}, kGreen, 40);
+    Bind(ui.pauseRestartButton, ui.uiManager, &UIManager::OnClickRestart);
     Bind(quality, pause, &TrackPauseUIController::OnClickGraphicQuality);
     Bind(ui.pauseHomeButton, pause, &TrackPauseUIController::BackHome);
     Bind(ui.pauseContinueButton, pause, &TrackPauseUIController::Continue);

@@ -38,6 +38,7 @@ struct GameSceneUI {
     engine::GameObject* hudControls = nullptr;  // pause, reset and repair (hidden during the intro)
     engine::Button* pauseButton = nullptr;
     engine::Button* resetButton = nullptr;
+    engine::Button* restartButton = nullptr;  // the level again from its last checkpoint (GameManager::RestartScene)
     engine::Button* repairButton = nullptr;
     engine::GameObject* checkPointNotification = nullptr;
     engine::GameObject* fatalityMarker = nullptr;
@@ -61,6 +62,7 @@ struct GameSceneUI {
     engine::Button* winNextLevelButton = nullptr;
     TrackPauseUIController* popupPause = nullptr;
     engine::Button* pauseContinueButton = nullptr;
+    engine::Button* pauseRestartButton = nullptr;
     engine::Button* pauseHomeButton = nullptr;
     engine::Button* pauseGraphicsButton = nullptr;
     RateGamePopup* popupRate = nullptr;

@@ -86,6 +86,10 @@ void UIManager::OnClickResetCar() {
     if (GameManager* gm = GameManager::Instance.get()) gm->ResetCar();
 }
 
+void UIManager::OnClickRestart() {
+    if (GameManager* gm = GameManager::Instance.get()) gm->RestartScene();
+}
+
 void UIManager::UpdateTextScore() {
     if (GameManager::Instance && GameManager::Instance->isShowWin) return;
     if (IsLoseShowing()) return;

@@ -85,6 +85,8 @@ public:
     void OnSkipIntro();
     // The HUD's reset button (and its keys): the car back on the track (GameManager::ResetCar).
     void OnClickResetCar();
+    // The HUD's and the pause popup's restart button: the level again (GameManager::RestartScene).
+    void OnClickRestart();
 
     // The player car carries damage a repair would mend (dents, lost wheels or counted hits); true without a car.
     static bool PlayerCarDamaged();

@@ -234,8 +234,15 @@ void GameManager::DelayDoFunction(float delay, std::function<void()> action) {
 }
 
 void GameManager::RestartScene() {
+    // One restart per scene: a second tap while the interstitial shows does not queue a second ad and load.
+    if (restartRequested_) return;
+    restartRequested_ = true;
+    // The level holds still behind the interstitial (a car left running could crash and lose meanwhile); game
+    // time runs again for the reloaded scene.
+    engine::Time::set_timeScale(0);
     const int track = Profile().currentTrackSelected;
     auto closed = [] {
+        engine::Time::set_timeScale(1);
         if (LoadingManager* l = LoadingManager::Instance()) l->isIngame = true;
         engine::SceneManager& scenes = engine::Engine::Current().scenes();
         scenes.LoadScene(scenes.GetActiveScene() ? scenes.GetActiveScene()->buildIndex() : 1);

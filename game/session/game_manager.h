@@ -99,6 +99,9 @@ public:
 
     // The player car of this scene, or null.
     engine::CarController* playerCar() const;
+
+private:
+    bool restartRequested_ = false;  // RestartScene ran: the scene is on its way to being reloaded
 };
 
 // Opens the lose popup with `title` through the interface manager (a popup already showing keeps its title) and

@@ -29,14 +29,6 @@ std::vector<engine::Graphic*> PanelGraphics(game::LoadingManager* m) {
     return out;
 }
 
-game::GameManager* InertGameManager() {
-    auto* go = engine::GameObject::Create("GameManager");
-    go->SetActive(false);
-    auto* gm = go->AddComponent<game::GameManager>();
-    game::GameManager::Instance = gm;
-    return gm;
-}
-
 class FrontendTest : public GameUiTest {
 protected:
     TrackCompleteUIController* win() { return ui_.popupWin; }

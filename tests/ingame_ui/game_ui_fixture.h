@@ -36,6 +36,7 @@
 #include "game/services/game_seams.h"
 #include "game/services/remote_config_control.h"
 #include "game/services/tracker.h"
+#include "game/session/game_manager.h"
 #include "game/session/car_volumes.h"
 #include "game/session/track_controller.h"
 #include "sdk/deployment.h"
@@ -48,6 +49,15 @@
 #include "support/test_engine.h"
 
 namespace gameui_test {
+
+// A game session manager for rules and buttons that use it, kept inactive so that it builds no level.
+inline game::GameManager* InertGameManager() {
+    auto* go = engine::GameObject::Create("GameManager");
+    go->SetActive(false);
+    auto* gm = go->AddComponent<game::GameManager>();
+    game::GameManager::Instance = gm;
+    return gm;
+}
 
 using engine::sdk::SimAdFormat;
 

@@ -36,15 +36,6 @@ protected:
     }
 };
 
-// A game session manager for rules that read it, kept inactive so that it does not build a level.
-game::GameManager* InertGameManager() {
-    auto* go = engine::GameObject::Create("GameManager");
-    go->SetActive(false);
-    auto* gm = go->AddComponent<game::GameManager>();
-    game::GameManager::Instance = gm;
-    return gm;
-}
-
 }  // namespace
 
 TEST_F(LoseFlowTest, LosePopupTypesItsTitleClearsRepairPromptsAndKeepsTheFirstLoss) {

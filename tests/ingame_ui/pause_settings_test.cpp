@@ -144,6 +144,50 @@ TEST_F(PauseTest, HomeFromThePauseLoadsTheHomeSceneAndGameTimeRunsAgain) {
     EXPECT_EQ(engine::Time::timeScale(), 1);  // the popup went with its scene
 }
 
+// Restart, from the pause popup and from the HUD: the restart interstitial first (the level holds still behind
+// it), then the level again from the last checkpoint reached; a second tap while the ad shows adds nothing.
+TEST_F(PauseTest, RestartShowsItsInterstitialThenReloadsTheLevelAtTheCheckpoint) {
+    struct Case {
+        const char* from;
+        bool viaPause;
+    } cases[] = {{"pause popup", true}, {"HUD", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        if (gameLoads_ == 0) StartLevel();
+        InertGameManager();
+        loading()->checkpointIndex = 1;
+        const int loadsBefore = gameLoads_;
+        MakeInterstitialDue();
+        ClearEvents();
+
+        if (c.viaPause) {
+            Press(ui_.pauseButton);
+            Press(ui_.pauseRestartButton);
+            Press(ui_.pauseRestartButton);
+        } else {
+            ui_.hudControls->SetActive(true);
+            Press(ui_.restartButton);
+            Press(ui_.restartButton);
+        }
+        EXPECT_EQ(Params("click_button"),
+                  (std::vector<std::string>{"button_name=_reset_click", "level=1", "game_mode=Track"}));
+        EXPECT_EQ(Count("click_button"), 1u);
+        ASSERT_TRUE(max().Display(SimAdFormat::Interstitial));
+        FinishLoad();
+        EXPECT_EQ(gameLoads_, loadsBefore);  // nothing happens while the ad is on screen
+        EXPECT_EQ(engine::Time::timeScale(), 0);
+        EXPECT_EQ(AllValues("ad_status").back(), "_force_ads,replay_instant,_succeed,_yes");
+        ASSERT_TRUE(max().Close());
+        FinishLoad();
+
+        EXPECT_EQ(gameLoads_, loadsBefore + 1);
+        EXPECT_TRUE(loading()->isIngame);
+        EXPECT_EQ(loading()->checkpointIndex, 1);
+        EXPECT_EQ(engine::Time::timeScale(), 1);
+        EXPECT_FALSE(pause()->gameObject()->activeSelf());  // a new scene, a new popup
+    }
+}
+
 TEST_F(PauseTest, SlidersShowTheProfileVolumesAndADragSetsThem) {
     profile().soundVolume = 0.5f;
     profile().musicVolume = 0.999f;
