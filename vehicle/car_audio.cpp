@@ -74,21 +74,29 @@ void CarAudio::PlayExplosion() {
     if (impacts && explosionClip) impacts->PlayOneShot(explosionClip, explosionVolume);
 }
 
+float CarAudio::LandingVolume(float fallSpeed) { return 0.25f + 0.75f * AirTime::Impact(fallSpeed); }
+
+void CarAudio::PlayLanding(float fallSpeed) {
+    ++landingsHeard_;
+    if (impacts && landingClip) impacts->PlayOneShot(landingClip, landingVolume * LandingVolume(fallSpeed));
+}
+
 void CarAudio::PlayCheckpoint() {
     if (impacts && checkpointClip) impacts->PlayOneShot(checkpointClip, checkpointVolume);
 }
 
 void CarAudio::StopLoops() {
-    for (AudioSource* s : {engineLoad.get(), engineCoast.get(), tyres.get()})
+    for (AudioSource* s : {engineLoad.get(), engineCoast.get(), tyres.get(), wind.get()})
         if (s) s->Stop();
     screech_ = 0.0f;
+    wind_ = 0.0f;
     loopsPaused_ = false;
 }
 
 void CarAudio::SetLoopsPaused(bool paused) {
     if (paused == loopsPaused_) return;
     loopsPaused_ = paused;
-    for (AudioSource* s : {engineLoad.get(), engineCoast.get(), tyres.get()}) {
+    for (AudioSource* s : {engineLoad.get(), engineCoast.get(), tyres.get(), wind.get()}) {
         if (!s) continue;
         if (paused)
             s->Pause();
@@ -109,8 +117,9 @@ void CarAudio::Update() {
     CarController* c = car.get();
     const bool running = c && c->isActiveAndEnabled() && c->engineRunning() && !c->showroom() && !wrecked_;
     if (!running) {
+        if (c) landingsSeen_ = c->airTime().landings;  // a landing while silent is not heard later
         if (loopsPaused_ || (engineLoad && engineLoad->isPlaying()) || (engineCoast && engineCoast->isPlaying()) ||
-            (tyres && tyres->isPlaying()))
+            (tyres && tyres->isPlaying()) || (wind && wind->isPlaying()))
             StopLoops();
         return;
     }
@@ -152,6 +161,24 @@ void CarAudio::Update() {
             s->Stop();
         }
     }
+
+    // ---- jumps ----
+    const AirTime& air = c->airTime();
+    if (air.landings != landingsSeen_) {
+        landingsSeen_ = air.landings;
+        PlayLanding(air.landingSpeed);
+    }
+    const float windTarget = air.airborne() ? std::min(1.0f, c->speedKmh() / 110.0f) : 0.0f;
+    wind_ = Approach(wind_, windTarget, windTarget > wind_ ? 3.0f : 10.0f, dt);
+    if (AudioSource* s = wind.get()) {
+        if (wind_ > 0.02f) {
+            s->volume = windVolume * wind_;
+            s->pitch = 0.8f + 0.4f * wind_;
+            if (!s->isPlaying()) s->Play();
+        } else if (s->isPlaying()) {
+            s->Stop();
+        }
+    }
 }
 
 void CarAudio::OnCollisionEnter(const Collision& collision) {
@@ -171,11 +198,13 @@ CarAudio* AddCarAudio(GameObject* root, GameObject* audioObject, CarController* 
     a->engineLoad = MakeSource(audioObject, "engineLoad", true);
     a->engineCoast = MakeSource(audioObject, "engineCoast", true);
     a->tyres = MakeSource(audioObject, "tyres", true);
+    a->wind = MakeSource(audioObject, "wind", true);
     a->impacts = MakeSource(audioObject, "crash", false);
     a->impacts->volume = 1.0f;
     a->crashClip = SoundSynth::Shared("crash");
     a->explosionClip = SoundSynth::Shared("explosion");
     a->checkpointClip = SoundSynth::Shared("chime");
+    a->landingClip = SoundSynth::Shared("landing");
     return a;
 }
 

@@ -15,6 +15,8 @@
 //              are heard as part of it: the body and cabin boxes often report the same impact twice.
 //   explosion  PlayExplosion: the blast, and the engine and tyres fall silent for good (the car is wrecked).
 //   checkpoint PlayCheckpoint: the chime of a checkpoint passed.
+//   jumps      in the air (AirTime: no wheel on the ground for a moment) a wind loop swells with the car's
+//              speed; the landing thumps, as loud as the car comes down hard (LandingVolume of its fall speed).
 //
 // The engine and tyres are silent while the car's engine is off, in the showroom, or the controller is
 // disabled, and pause while game time stands still (the pause popup). Everything goes through AudioSource, so
@@ -48,15 +50,19 @@ public:
     Ref<AudioSource> engineLoad;   // looping, clip SoundSynth "engineLoad"
     Ref<AudioSource> engineCoast;  // looping, clip "engineCoast"
     Ref<AudioSource> tyres;        // looping, clip "tyres"
-    Ref<AudioSource> impacts;      // one-shots: crash, explosion, checkpoint
+    Ref<AudioSource> impacts;      // one-shots: crash, explosion, checkpoint, landing
+    Ref<AudioSource> wind;         // looping, clip "wind"
     std::shared_ptr<AudioClip> crashClip;
     std::shared_ptr<AudioClip> explosionClip;
     std::shared_ptr<AudioClip> checkpointClip;
+    std::shared_ptr<AudioClip> landingClip;
     float engineVolume = 0.55f;
     float tyreVolume = 0.6f;
     float crashVolume = 1.0f;
     float explosionVolume = 1.0f;
     float checkpointVolume = 0.7f;
+    float landingVolume = 0.9f;
+    float windVolume = 0.5f;
     float pedalResponse = 10.0f;  // 1/s
 
     // ---- the mapping, exposed for tuning and tests ----
@@ -68,11 +74,16 @@ public:
     static float CrashVolume(float strength);
     // 0..1: how hard the car's tyres slide now.
     static float SlideAmount(const CarController& car);
+    // 0..1 volume scale of a landing at `fallSpeed` m/s downwards (a hop is soft, never silent).
+    static float LandingVolume(float fallSpeed);
 
     void PlayCrash(float strength);
     void PlayExplosion();
     void PlayCheckpoint();
+    void PlayLanding(float fallSpeed);
     bool wrecked() const { return wrecked_; }
+    float windLevel() const { return wind_; }
+    int landingsHeard() const { return landingsHeard_; }
     float load() const { return load_; }
     float screech() const { return screech_; }
 
@@ -88,12 +99,15 @@ private:
     float pedal_ = 0;
     float load_ = 0;
     float screech_ = 0;
+    float wind_ = 0;
+    int landingsSeen_ = 0;   // the car's landing count already answered
+    int landingsHeard_ = 0;
     bool wrecked_ = false;
     bool loopsPaused_ = false;
     double lastCrashAt_ = -1e9;
 };
 
-// Puts the car's four sources on `audioObject` (the car's "Audio" child) and a CarAudio wired to them and to
+// Puts the car's sources on `audioObject` (the car's "Audio" child) and a CarAudio wired to them and to
 // `car` on the car's root.
 CarAudio* AddCarAudio(GameObject* root, GameObject* audioObject, CarController* car);
 

@@ -39,6 +39,7 @@
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
 #include "engine/physics/rigidbody.h"
+#include "vehicle/air_time.h"
 #include "vehicle/car_damage.h"
 #include "vehicle/car_template.h"
 #include "vehicle/car_wheel.h"
@@ -113,6 +114,8 @@ public:
     // tightest turn the tyres can hold. A steer input of ±1 asks for this angle (an autopilot divides by it).
     float steerLimit() const { return steerLimit_; }
     int groundedWheelCount() const;
+    // Jumps: time off the ground and the landings, from the physics steps (sound and camera respond to them).
+    const AirTime& airTime() const { return air_; }
     int attachedWheelCount() const;
     bool isPlayer() const;
 
@@ -186,6 +189,7 @@ private:
     CarInputs inputs_;
     GearboxState gearbox_;
     float rpm_ = 0;
+    AirTime air_;
     float steerAngle_ = 0;
     float steerLimit_ = 0;
     float airTime_ = 0;

@@ -98,6 +98,7 @@ void CarController::PhysicsStep(float dt) {
     StepDrivetrain(s);
     StepSteering(s);
     SenseGround(s);
+    air_.Step(groundedWheelCount() > 0, s.v.y, dt);
     // From here on the forces and impulses are collected into a predicted velocity as they are handed out.
     s.vPred = s.v + s.g * dt;
     s.wPred = s.w;

@@ -194,6 +194,33 @@ std::shared_ptr<AudioClip> SoundSynth::Break() {
     });
 }
 
+std::shared_ptr<AudioClip> SoundSynth::Landing() {
+    // The suspension bottoming out: a deep thump with a short rattle of the body on top.
+    Noise n{6061};
+    float low = 0.0f;
+    return Synthesize("landing", 0.45f, 0.9f, [&n, &low](float t) {
+        low += (n.Next() - low) * 0.08f;
+        const float attack = std::min(1.0f, t * 500.0f);
+        const float thump = std::sin(kTwoPi * (58.0f - 20.0f * t) * t) * std::exp(-t * 9.0f);
+        const float rattle = low * 2.2f * std::exp(-t * 30.0f);
+        return attack * (thump + rattle);
+    });
+}
+
+std::shared_ptr<AudioClip> SoundSynth::Wind() {
+    // Air rushing past: a band of noise that swells twice a second (whole swells per loop, so it joins cleanly).
+    Noise n{2025};
+    std::vector<float> s = Render(1.0f, [&n](float) { return n.Next(); });
+    HighPassLoop(s, 250.0f);
+    LowPassLoop(s, 1400.0f);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        s[i] *= 0.75f + 0.25f * std::sin(kTwoPi * 2.0f * t);
+    }
+    Normalize(s, 0.6f);
+    return AudioClip::FromSamples("wind", kRate, 1, std::move(s));
+}
+
 std::shared_ptr<AudioClip> SoundSynth::Crash() {
     Noise n{777};
     return Synthesize("crash", 0.6f, 0.8f, [&n](float t) {
@@ -225,6 +252,8 @@ std::shared_ptr<AudioClip> SoundSynth::ByName(const std::string& name) {
     if (name == "explosion") return Explosion();
     if (name == "chime") return Chime();
     if (name == "break") return Break();
+    if (name == "landing") return Landing();
+    if (name == "wind") return Wind();
     return nullptr;
 }
 

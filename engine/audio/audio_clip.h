@@ -34,7 +34,7 @@ private:
 // out one clip per name for the whole process, so a scene full of sources does not synthesise the same sound
 // again for each of them.
 //
-// The loops (engine, engineLoad, engineCoast, tyres) are exactly one second long and every periodic part of them
+// The loops (engine, engineLoad, engineCoast, tyres, wind) are exactly one second long and every periodic part of them
 // has a whole number of periods in it, so they join without a click; their filters run twice round the loop so
 // that the end flows into the start.
 struct SoundSynth {
@@ -48,8 +48,10 @@ struct SoundSynth {
     static std::shared_ptr<AudioClip> Explosion();    // a car blowing up
     static std::shared_ptr<AudioClip> Chime();        // a checkpoint passed: two bell tones
     static std::shared_ptr<AudioClip> Break();        // an obstacle breaking into pieces
+    static std::shared_ptr<AudioClip> Landing();      // a car coming down from a jump
+    static std::shared_ptr<AudioClip> Wind();         // loop: air rushing past a car in flight
     // By name: "click", "popup", "engine", "engineLoad", "engineCoast", "tyres", "crash", "explosion", "chime",
-    // "break"; null for another name.
+    // "break", "landing", "wind"; null for another name.
     static std::shared_ptr<AudioClip> ByName(const std::string& name);
     // The process-wide clip of that name (made on first use; main thread only); null for an unknown name.
     static std::shared_ptr<AudioClip> Shared(const std::string& name);

@@ -7,9 +7,11 @@
 #include "engine/math/mathf.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "game/cameras/touch_utility.h"
 #include "game/profile/user_data.h"
+#include "vehicle/car_controller.h"
 
 namespace game {
 
@@ -94,10 +96,20 @@ void DriveCameraController::Awake() {
     }
 }
 
-void DriveCameraController::OnDisable() { blendTween.Kill(); }
+void DriveCameraController::OnDisable() {
+    blendTween.Kill();
+    // The intro and the win animate the camera from here on: give them the view as it was made.
+    if (engine::Camera* cam = cameraTransform ? cameraTransform->GetComponent<engine::Camera>() : nullptr;
+        cam && baseFieldOfView_ > 0)
+        cam->fieldOfView = baseFieldOfView_;
+    airWiden_ = 0;
+    landingPunch_ = 0;
+    landingsSeen_ = -1;
+}
 
 void DriveCameraController::SetTarget(engine::Rigidbody* body) {
     target = body;
+    landingsSeen_ = -1;  // another car: its landings so far are not news
     if (cameraCollision) cameraCollision->ignoredBody = target;
     // A car spawned after the camera's creation: place the rig behind it once, as the creation step would have.
     if (body && !placed_ && engineState().awoken) Blend(body->transform()->forward());
@@ -328,6 +340,39 @@ void DriveCameraController::LateUpdate() {
         const Vector3 p{side, groundedNormal.y * height, -distance};
         pivot->SetLocalPositionAndRotation(p, Quaternion::LookRotation(-p, Vector3::up()));
     }
+
+    // 10. Jumps.
+    RespondToJumps(*body, dt);
+}
+
+void DriveCameraController::RespondToJumps(engine::Rigidbody& body, float dt) {
+    engine::Camera* cam = cameraTransform ? cameraTransform->GetComponent<engine::Camera>() : nullptr;
+    if (!cam) return;
+    if (baseFieldOfView_ <= 0) baseFieldOfView_ = cam->fieldOfView;
+    const engine::CarController* car = body.GetComponent<engine::CarController>();
+    if (!car) return;
+    const engine::AirTime& air = car->airTime();
+    // In the air the view widens as the flight goes on; it narrows back quickly once the wheels touch.
+    const float flight = air.airborne() ? Mathf::Clamp01(air.seconds / kAirWidenSeconds) : 0.0f;
+    const float rate = flight > airWiden_ ? 2.5f : 8.0f;
+    airWiden_ += (flight - airWiden_) * (1.0f - std::exp(-rate * std::max(0.0f, dt)));
+    // A landing punches the view in for a moment, harder the harder the car comes down.
+    if (air.landings != landingsSeen_) {
+        if (landingsSeen_ >= 0) {
+            landingPunch_ = engine::AirTime::Impact(air.landingSpeed);
+            sinceLanding_ = 0;
+        }
+        landingsSeen_ = air.landings;
+    }
+    sinceLanding_ += std::max(0.0f, dt);
+    const float punch =
+        landingPunch_ * (1.0f - std::exp(-sinceLanding_ * 40.0f)) * std::exp(-sinceLanding_ * 8.0f);
+    cam->fieldOfView = baseFieldOfView_ + kAirWidenDegrees * airWiden_ - kLandingPunchDegrees * punch;
+}
+
+float DriveCameraController::jumpFieldOfViewChange() const {
+    engine::Camera* cam = cameraTransform ? cameraTransform->GetComponent<engine::Camera>() : nullptr;
+    return cam && baseFieldOfView_ > 0 ? cam->fieldOfView - baseFieldOfView_ : 0.0f;
 }
 
 }  // namespace game

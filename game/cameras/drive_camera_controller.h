@@ -18,6 +18,9 @@
 //   * the collision pull-in keeps the camera on the car's side of any wall (every frame);
 //   * through loops, tubes and half pipes the camera's up turns with the car's, so upside down it stays behind
 //     the car instead of swinging round to the outside of the loop; on the road and in the air it is world up.
+//   * jumps: in the air the view widens by up to kAirWidenDegrees over the first kAirWidenSeconds of the flight;
+//     a landing punches it in by up to kLandingPunchDegrees for a moment (AirTime of the car's physics steps).
+//     The field of view the camera was made with is put back when this component is disabled.
 //
 // The spawn of the player car sets `target` (SetTarget). The creation step places the rig behind the car, so the
 // car should be spawned first; when it is not, the first SetTarget places the rig instead. The level intro
@@ -103,9 +106,21 @@ public:
 
     // The wind effect is streaming.
     bool windStreaming() const { return isWindAvailable; }
+    // How far the jump response has moved the field of view from the one the camera was made with (degrees).
+    float jumpFieldOfViewChange() const;
+
+    static constexpr float kAirWidenDegrees = 8;
+    static constexpr float kAirWidenSeconds = 1.2f;
+    static constexpr float kLandingPunchDegrees = 5;
 
 private:
     void StopWind();
+    void RespondToJumps(engine::Rigidbody& body, float dt);
+    float baseFieldOfView_ = 0;  // taken on the first frame
+    float airWiden_ = 0;         // 0..1
+    float landingPunch_ = 0;     // 0..1, the last landing's
+    float sinceLanding_ = 1e6f;  // game seconds
+    int landingsSeen_ = -1;      // -1: not yet in step with the car (a landing before the first frame is old)
     engine::Vector3 NominalPivotPosition() const { return {side, height, -distance}; }
     engine::Quaternion NominalPivotRotation() const;
     void SetPivotPose(const engine::Vector3& p, const engine::Quaternion& r);
