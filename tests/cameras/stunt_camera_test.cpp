@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "content/levels/level_loader.h"
@@ -11,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "game/cameras/drive_camera_controller.h"
+#include "vehicle/car_audio.h"
 #include "session/session_fixture.h"
 
 namespace {
@@ -90,6 +92,56 @@ TEST_F(StuntCamera, KeepsTheCarInViewThroughTrackOnesLoopAndHalfPipe) {
     EXPECT_GT(upsideDown, 3) << "the car should have gone round the loop";
     EXPECT_EQ(leftStunts, 1) << "the car should have come out of the half pipe";
     EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// Track 1's opening, as the player sees and hears it: a kicker within seconds of the start, then the big jump:
+// in its flight the view widens and the wind swells, at the landing the view punches in and settles back, and
+// every landing thumps once.
+TEST_F(StuntCamera, JumpsWidenTheViewAndTheLandingIsSeenAndHeard) {
+    LoadLevel(game::GameMode::Track, 0);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    game::DriveCameraController* chase = build().driveCamera;
+    ASSERT_NE(chase, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return car() && car()->canControl(); }, 30.0));
+    const double controlAt = engine::Time::time();
+    engine::CarController* c = car();
+    auto* audio = c->GetComponent<engine::CarAudio>();
+    ASSERT_NE(audio, nullptr);
+    const int landingsBefore = c->airTime().landings;  // the drop onto the road at the spawn may count
+    const int heardBefore = audio->landingsHeard();
+
+    float widest = 0, loudestWind = 0;
+    double firstLandingAt = -1, bigLandingAt = -1;
+    int seen = landingsBefore;
+    while (bigLandingAt < 0 && engine::Time::time() < controlAt + 40) {
+        Frames(1);
+        widest = std::max(widest, chase->jumpFieldOfViewChange());
+        loudestWind = std::max(loudestWind, audio->windLevel());
+        if (c->airTime().landings == seen) continue;
+        seen = c->airTime().landings;
+        if (firstLandingAt < 0) firstLandingAt = engine::Time::time();
+        if (c->airTime().landedAfter > 0.6f) bigLandingAt = engine::Time::time();
+    }
+    ASSERT_GT(firstLandingAt, 0) << "no jump landed; car at x " << c->transform()->position().x;
+    EXPECT_LT(firstLandingAt - controlAt, 6.5) << "the first stunt comes within seconds of the start";
+    ASSERT_GT(bigLandingAt, 0) << "no jump with air time; car at x " << c->transform()->position().x;
+    EXPECT_GT(widest, 0.4f * game::DriveCameraController::kAirWidenDegrees);
+    EXPECT_GT(loudestWind, 0.3f);
+    const float atLanding = chase->jumpFieldOfViewChange();
+    float narrowest = atLanding;
+    while (engine::Time::time() < bigLandingAt + 0.4) {
+        Frames(1);
+        narrowest = std::min(narrowest, chase->jumpFieldOfViewChange());
+    }
+    EXPECT_GT(atLanding - narrowest, 3.0f) << "the landing punches the view in";
+    std::printf("[ measured ] Track 1: first landing %.1f s after the start, big jump landed %.1f s after it, "
+                "view widened %.1f deg, punched in %.1f deg\n",
+                firstLandingAt - controlAt, bigLandingAt - controlAt, widest, atLanding - narrowest);
+    EXPECT_EQ(audio->landingsHeard() - heardBefore, seen - landingsBefore) << "each landing heard once";
+    while (engine::Time::time() < bigLandingAt + 1.5) Frames(1);
+    if (c->airTime().seconds == 0) {
+        EXPECT_NEAR(chase->jumpFieldOfViewChange(), 0.0f, 0.5f);
+    }
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ TEST(LevelBounds, FarPointsHugeSizesAndEndlessPiecesAreRefusedWhenTheFileIsRead)
         hazards += "{\"kind\": \"block\", \"position\": [0, 0, 0], \"size\": [1, 1, 1]},";
     const std::vector<session_test::LevelEdit> cases = {
         // One road point at x = 9e8 once made the mesh grow past 2 GB: now a clear error, and at once.
-        {"a road point 900000 km out", "[100, 20, 0]", "[9e8, 20, 0]",
-         "t.json: pieces[1].points[1][0]: expected a number from -10000 to 10000 (found 900000000)"},
+        {"a road point 900000 km out", "[140, 20, 0]", "[9e8, 20, 0]",
+         "t.json: pieces[3].points[1][0]: expected a number from -10000 to 10000 (found 900000000)"},
         {"a spawn point out of the world", "\"spawn\": [5, 20.6, 0]", "\"spawn\": [5, -1e7, 0]",
          "t.json: spawn[1]: expected a number from -10000 to 10000"},
         {"a checkpoint the size of a continent", "\"size\": [3, 4, 10]", "\"size\": [3, 4, 5e6]",
@@ -33,7 +33,7 @@ TEST(LevelBounds, FarPointsHugeSizesAndEndlessPiecesAreRefusedWhenTheFileIsRead)
         {"too many hazards", "\"hazards\": [", hazards,
          "t.json: hazards: expected an array of 0 to 2000 entries"},
         // Within the bounds, but 10 km of road in slices of 0.25 m would still be 40000 slices.
-        {"slices too fine for a long road", "[[0, 20, 0], [100, 20, 0], [200, 20, 0]], \"width\": 10,",
+        {"slices too fine for a long road", "[[0, 20, 0], [30, 20, 0], [55, 20, 0]], \"width\": 10,",
          "[[0, 20, 0], [5000, 20, 0], [9999, 20, 0]], \"segmentLength\": 0.25, \"width\": 10,",
          "t.json: pieces[1].segmentLength: expected at most 20000 slices per piece"},
     };

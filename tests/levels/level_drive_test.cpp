@@ -221,31 +221,31 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
     ASSERT_TRUE(game::ParseLevel(good, "t.json").ok());
     const std::vector<session_test::LevelEdit> cases = {
         {"loop exit overlapping its entry", "\"offset\": 10,", "\"offset\": 3,",
-         "t.json: pieces[4].offset: expected a number from 9"},
-        {"ramp without its height", "\"height\": 3.5, ", "", "t.json: pieces[2].height: missing field"},
+         "t.json: pieces[6].offset: expected a number from 9"},
+        {"ramp without its height", "\"height\": 3.5, ", "", "t.json: pieces[4].height: missing field"},
         {"ramp mixing points and shape", "\"leadIn\": 10,", "\"leadIn\": 10, \"points\": [[0, 0, 0], [1, 0, 0]],",
-         "t.json: pieces[2]: unknown field, the 2nd of this object (expected one of kind, points, roll,"},
-        {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[5].arc: expected a number from 30"},
+         "t.json: pieces[4]: unknown field, the 2nd of this object (expected one of kind, points, roll,"},
+        {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[7].arc: expected a number from 30"},
         {"tube has no width", "\"radius\": 4, \"arc\": 180", "\"radius\": 4, \"width\": 8",
-         "t.json: pieces[5]: unknown field, the 4th of this object (expected one of kind, points, roll, radius,"},
+         "t.json: pieces[7]: unknown field, the 4th of this object (expected one of kind, points, roll, radius,"},
         {"platform has no walls", "\"thickness\": 1.5,", "\"thickness\": 1.5, \"wallHeight\": 1,",
          "t.json: pieces[0]: unknown field, the 5th of this object (expected one of kind, points, roll, width,"},
         {"points that make no spline", "[[-30, 20, 0], [0, 20, 0]]", "[[0, 20, 0], [0, 20, 0]]",
          "t.json: pieces[0].points: expected points that make a spline"},
         {"unknown look", "\"look\": \"ground\"", "\"look\": \"lava\"",
-         "t.json: pieces[8].look: expected one of road, loop, tube, platform, ground"},
+         "t.json: pieces[10].look: expected one of road, loop, tube, platform, ground"},
         {"unknown hazard kind", "\"kind\": \"block\"", "\"kind\": \"blok\"",
          "t.json: hazards[0].kind: expected one of obstacle, breakable, pedestrian, meteorite, pusher, block"},
     };
     session_test::ExpectEditsRefused(good, cases);
 
-    // Shapes become points in the level: the ramp rises to its lip, the loop's exit is `offset` to the right
+    // Shapes become points in the level: the big ramp rises to its lip, the loop's exit is `offset` to the right
     // of its entry (the car starts facing +X, so right is -Z).
     auto def = game::ParseLevel(good, "t.json");
-    const game::PieceDef& ramp = def->pieces[2];
+    const game::PieceDef& ramp = def->pieces[4];
     EXPECT_NEAR(ramp.points.back().x, 240.0f, 1e-3f);
     EXPECT_NEAR(ramp.points.back().y, 23.5f, 1e-3f);
-    const game::PieceDef& loop = def->pieces[4];
+    const game::PieceDef& loop = def->pieces[6];
     EXPECT_NEAR(loop.points.front().x, 388.0f, 1e-3f);
     EXPECT_NEAR(loop.points.back().x, 412.0f, 1e-3f);
     EXPECT_NEAR(loop.points.back().z, -10.0f, 1e-3f);
