@@ -537,6 +537,8 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
             quitPushed = true;
         }
         if (quitPushed && g.renderer) g.renderer->DrawNextFrame();
+        // Without a window only the frames that are written are drawn: the last one and every N-th.
+        if (g.renderer && o.screenshotEvery > 0 && frame % o.screenshotEvery == 0) g.renderer->DrawNextFrame();
         pump.Pump();
         const engine::ApplicationFacts& f = eng.facts();
         pacer.set_targetFps(f.targetFrameRate > 0 ? f.targetFrameRate : f.refreshRate);

@@ -268,6 +268,24 @@ TEST_F(BinaryTest, BadOptionsAreNamedWithWhatWasExpected) {
     EXPECT_FALSE(std::filesystem::exists(data()));
 }
 
+// A capture sequence without a window: each written frame is drawn (not left black because only the last
+// frame of a run without a window is normally drawn).
+TEST_F(BinaryTest, HeadlessCaptureSequenceDrawsEveryWrittenFrame) {
+    if (!engine::SdlSystem::DisplayConfigured()) GTEST_SKIP() << "no display (run under xvfb-run)";
+    const std::string png = (dir_.path() / "seq.png").string();
+    RunResult r = RunGame({"--demo", "--data-dir", data(), "--headless", "--frames", "25", "--screenshot", png,
+                           "--screenshot-every", "10", "--size", "320x180"},
+                          out());
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* frame : {"seq-000010.png", "seq-000020.png", "seq.png"}) {
+        SCOPED_TRACE(frame);
+        auto loaded = engine::Texture2D::Load((dir_.path() / frame).string());
+        ASSERT_TRUE(loaded.texture) << loaded.error;
+        const Color32 sky = loaded.texture->GetPixel32(300, 170);
+        EXPECT_TRUE(sky.b > 170 && sky.b > sky.r + 40) << "sky " << int(sky.r) << "," << int(sky.g) << "," << int(sky.b);
+    }
+}
+
 // A whole level without a window: the autopilot drives Track 1 to the platform, the run prints its events and
 // its result, credits the reward and exits 0; the next run finds the second level unlocked.
 TEST_F(BinaryTest, HeadlessAutoplayWinsTheFirstLevelAndSavesTheProfile) {
