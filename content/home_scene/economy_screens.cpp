@@ -145,10 +145,10 @@ void BuildDaily(EconomyBuild& b, GameObject* root, MainMenuManager* menu, GameOb
         c->frames.emplace_back(DayFrame(body, d, pos, size));
     }
 
-    Button* claim = MakeButton(body, "Claim", "CLAIM", {-290, -360}, {380, 120}, kGrey, 48);
+    Button* claim = MakeButton(body, "Claim", "CLAIM", {-340, -360}, {360, 120}, kGrey, 48);
     b.dailyClaim = On<DailyRewardPopup>(claim, c, [](DailyRewardPopup* p) { p->ReceiveReward(1); });
     // The doubled claim: child 0 the caption, 1 the ad mark, 2 the doubled cash, 3 the doubled diamonds.
-    Button* offer = MakeButton(body, "ClaimDouble", "", {230, -360}, {560, 130}, kGreen);
+    Button* offer = MakeButton(body, "ClaimDouble", "", {260, -360}, {560, 130}, kGreen);
     GameObject* og = offer->gameObject();
     Label(og, "Caption", "x2", 52, {-200, 0}, {110, 90}, kGold);
     Label(og, "Ad", "AD", 30, {-120, 30}, {70, 40});
@@ -159,7 +159,7 @@ void BuildDaily(EconomyBuild& b, GameObject* root, MainMenuManager* menu, GameOb
     Label(diamondChild, "Value", "0", 52, {30, 0}, {260, 90});
     DiamondIcon(diamondChild, {-125, 0}, 40);
     b.dailyDouble = On<DailyRewardPopup>(offer, c, [](DailyRewardPopup* p) { p->ReceiveReward(2); });
-    GameObject* hand = Centered(body, "Hand", {-100, -360}, {90, 90});
+    GameObject* hand = Centered(body, "Hand", {-90, -360}, {90, 90});
     Text* handIcon = Label(hand, "Icon", kHandIcon, 72, {0, 0}, {90, 90}, Color::white());
     handIcon->fontName = "FontAwesome";
     b.dailyClose = On<DailyRewardPopup>(CloseButton(body, {690, 380}), c, [](DailyRewardPopup* p) { p->Hide(); });
@@ -196,11 +196,10 @@ ShopFrame* Tile(GameObject* section, const std::string& name, Vector2 pos, Vecto
     return f;
 }
 
-GameObject* Section(GameObject* content, int index, const std::string& header) {
-    GameObject* s = Node(content, "Section" + std::to_string(index), {0, 0.5f}, {960 + 1920.0f * static_cast<float>(index), 0},
-                         {1920, 700});
-    Label(s, "Header", header, 44, {0, 300}, {1200, 60}, Color(1, 1, 1, 0.8f));
-    return s;
+// One section of the content, a screen wide; the tabs name it.
+GameObject* Section(GameObject* content, int index) {
+    return Node(content, "Section" + std::to_string(index), {0, 0.5f}, {960 + 1920.0f * static_cast<float>(index), 0},
+                {1920, 700});
 }
 
 void OfferTiles(EconomyBuild& b, ShopUIController* shop, GameObject* section, const std::vector<ShopOffer>& list,
@@ -264,7 +263,7 @@ void BuildShop(EconomyBuild& b, GameObject* root, MainMenuManager* menu, GameObj
     shop->scrollContent = Rt(content);
 
     // Rewards: the free diamonds and the car offer.
-    GameObject* rewards = Section(content, 0, "FREE REWARDS");
+    GameObject* rewards = Section(content, 0);
     ShopFrame* free = Tile(rewards, "FreeDiamonds", {-260, -30}, {460, 520}, Color(0.16f, 0.28f, 0.42f, 1), 0);
     Text* freeAmount = Amount(free->gameObject(), "Gives", {0, 120}, true, 64, 360);
     freeAmount->text = std::to_string(cfg.freeDiamonds);
@@ -281,8 +280,8 @@ void BuildShop(EconomyBuild& b, GameObject* root, MainMenuManager* menu, GameObj
     carOffer->entryButtons.emplace_back(carTile->gameObject());
     shop->shopFrames.emplace_back(carTile);
 
-    OfferTiles(b, shop, Section(content, 1, "CASH"), cfg.cashOffers, true);
-    OfferTiles(b, shop, Section(content, 2, "DIAMONDS"), cfg.diamondOffers, false);
+    OfferTiles(b, shop, Section(content, 1), cfg.cashOffers, true);
+    OfferTiles(b, shop, Section(content, 2), cfg.diamondOffers, false);
     b.shopClose = On<ShopUIController>(CloseButton(body, {870, 450}), shop, [](ShopUIController* s) { s->Hide(); });
     Animate(shop, popup, body);
 
