@@ -72,13 +72,13 @@ TEST_F(ShopAndOffers, ShopTabsFreeDiamondsPurchasesAndTheCloseRule) {
             Step(0.5);
         }
     }
+    EXPECT_EQ(AdStatusCount("free_rewards_shop"), 2u);
     // A reward the network reports once more pays nothing more.
     ads_->OnRewardedReceivedReward(ads_->RewardedAdUnitId, {}, {});
     Step(0.5);
     EXPECT_EQ(profile().diamond, 80);
     EXPECT_EQ(menu()->textDiamond->text, game::Utility::Convert(80));
     EXPECT_TRUE(Saved("\"diamond\":80"));
-    EXPECT_EQ(AdStatusCount("free_rewards_shop"), 2u);
 
     // Cash for diamonds, diamonds for cash, and an offer paid with an ad; what cannot be paid spends nothing.
     Tap(eco().shopCashTab);
