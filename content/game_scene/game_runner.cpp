@@ -21,6 +21,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 #include "game/frontend/loading_manager.h"
+#include "game/economy/daily_reward_popup.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/garage/garage_controller.h"
 #include "game/frontend/rate_game_popup.h"
@@ -89,6 +90,7 @@ struct GameRun::State {
     size_t analyticsSeen = 0;
     int cash = 0, diamond = 0;
     bool winShown = false, rateShown = false, unlockShown = false;
+    double dailyAt = -1;  // game time the daily reward popup opened, -1 while it is closed
     double winAt = -1, loseAt = -1;
     std::string loseTitle;
     bool homePressed = false;
@@ -362,6 +364,19 @@ void GameRun::SessionFrame() {
         s.Finish(0, "result: win");
         return;
     }
+    // The daily reward popup, when it opens: the reward is claimed (the plain claim), and the run goes on once the
+    // popup has closed.
+    if (DailyRewardPopup* d = m->popupDailyReward.get(); d && Shown(d->gameObject())) {
+        if (s.dailyAt < 0) {
+            s.dailyAt = engine::Time::time();
+            s.Line("popup daily");
+        }
+        if (engine::Time::time() - s.dailyAt >= kLookSeconds && d->buttonClaim && Shown(d->buttonClaim.get()) &&
+            s.Tap(d->buttonClaim.get()))
+            s.Line("press daily claim");
+        return;
+    }
+    s.dailyAt = -1;
     if (engine::Time::time() - s.stageAt < kLookSeconds) return;
     const int stageBefore = s.stage;
     switch (s.stage) {

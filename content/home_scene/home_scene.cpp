@@ -467,6 +467,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     BuildHomePanel(b, m, root);
     BuildLevelPopup(b, m, root, cfg);
     BuildGaragePanel(b, m, root, g, cfg);
+    b.economy = BuildEconomyScreens(options.contentDir, root, m, m->popupHome.get(), m->popupGarage.get());
     auto* back = root->AddComponent<HomeBackKey>();
     back->garageBack = b.garageBackButton;
     back->listBack = b.listBackButton;

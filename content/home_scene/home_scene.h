@@ -8,7 +8,8 @@
 //   interface   one canvas (1920 x 1080 reference): the home panel (balances with the two gift buttons,
 //               progress "m/20", version label, Play, Garage), the level-list popup (mode list, Track and
 //               VizuRivoz lists, Back), the garage panel (car strip, name and stat bars, the three unlock buttons,
-//               Play, Ready, Back) and the floating hint text; an event system
+//               Play, Ready, Back), the economy screens (economy_screens.h: daily reward, shop, cash and car
+//               offers) and the floating hint text; an event system
 //   managers    MainMenuManager and GarageController with every designer reference wired, the loading manager
 //               (kept across loads; built here on the first start)
 //
@@ -18,6 +19,7 @@
 
 #include <string>
 
+#include "content/home_scene/economy_screens.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
 
@@ -51,6 +53,7 @@ struct HomeSceneBuild {
     engine::Button* garageReadyButton = nullptr;
     engine::Button* garageBackButton = nullptr;
     std::string configError;  // why home.json was not used, empty when it was
+    EconomyBuild economy;     // the daily reward, the shop and the offers, with their entry buttons
 };
 
 void RegisterHomeScene(engine::SceneManager& scenes, HomeSceneOptions options);

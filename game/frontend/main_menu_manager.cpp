@@ -12,6 +12,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/ads/ad_manager.h"
+#include "game/economy/daily_reward_popup.h"
 #include "game/frontend/loading_manager.h"
 #include "game/garage/garage_camera_controller.h"
 #include "game/garage/garage_controller.h"
@@ -163,8 +164,11 @@ engine::Routine MainMenuManager::LoadingSequence() {
         }
         playSceneLoaded = true;
     }
-    // The daily reward popup comes with the economy screens; until then the decision is logged.
-    engine::Log::Info("Home: daily reward {}", openDaily ? "opens" : "stays closed");
+    if (popupDailyReward) {
+        if (openDaily) popupDailyReward->Show();
+        if (popupDailyReward->dailyRewardButtonWarningObject)
+            popupDailyReward->dailyRewardButtonWarningObject->SetActive(available);
+    }
 }
 
 void MainMenuManager::SetCashUI() {

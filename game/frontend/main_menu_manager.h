@@ -10,7 +10,8 @@
 // Start-up, once per home start: the loading sequence runs on the game clock: the title bar of the loading
 // panel fills over 5.7 s after 0.3 s (first start of the process only), a fixed 6 s wait, the start-up ad
 // ("show_open_ads_loading"; it reports done in every case), the panel fades out and the banner shows, 0.5 s
-// later the music starts and the daily-reward decision is made (logged until the popup exists).
+// later the music starts and the daily reward popup opens when one is due (from the second session on, and
+// while fewer than seven were claimed); the marker on the home panel's reward button shows whether one is due.
 #pragma once
 
 #include <functional>
@@ -33,6 +34,8 @@ namespace game {
 
 class GarageCameraController;
 class GarageController;
+class ShopUIController;
+class DailyRewardPopup;
 
 // One level list item.
 class TrackUIController : public engine::Component {
@@ -91,6 +94,8 @@ public:
     static inline bool playSceneLoaded = false;
 
     engine::Ref<engine::GameObject> popupHome, popupListLevel, popupGarage, popupOfferCash;
+    engine::Ref<ShopUIController> popupShop;
+    engine::Ref<DailyRewardPopup> popupDailyReward;
     engine::Ref<engine::Text> textCash, textDiamond;
     engine::Ref<engine::GameObject> goTrack;  // holds a canvas group
     engine::Ref<engine::GameObject> goScrollMode, goScrollTrack, goScrollVizuRivoz;

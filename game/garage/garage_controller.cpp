@@ -8,6 +8,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/ads/ad_manager.h"
+#include "game/economy/shop_ui_controller.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/profile/user_data.h"
@@ -267,7 +268,7 @@ void GarageController::OnClickUnlockCar(int currencyType) {
             "unlock_car", nullptr);
     } else if (currencyType == 1) {
         if (p->diamond < frame->costDiamond) {
-            if (onNotEnough) onNotEnough("diamond");
+            ShowNotEnough("diamond");
             return;
         }
         p->diamond -= frame->costDiamond;
@@ -277,7 +278,7 @@ void GarageController::OnClickUnlockCar(int currencyType) {
         UnlockCarInternal(1);
     } else if (currencyType == 0) {
         if (p->cash < frame->costCash) {
-            if (onNotEnough) onNotEnough("cash");
+            ShowNotEnough("cash");
             return;
         }
         p->cash -= frame->costCash;
@@ -286,6 +287,20 @@ void GarageController::OnClickUnlockCar(int currencyType) {
                                                              : Button::_unlock_car_cash_play);
         UnlockCarInternal(0);
     }
+}
+
+void GarageController::ShowNotEnough(const std::string& currency) {
+    // Too little cash opens the cash offer, too few diamonds the shop; the toast where the scene has neither.
+    MainMenuManager* m = MainMenuManager::Instance.get();
+    if (m && currency == "cash" && m->popupOfferCash) {
+        m->popupOfferCash->SetActive(true);
+        return;
+    }
+    if (m && currency == "diamond" && m->popupShop) {
+        m->popupShop->Show();
+        return;
+    }
+    if (onNotEnough) onNotEnough(currency);
 }
 
 void GarageController::UnlockCarInternal(int currencyType) {

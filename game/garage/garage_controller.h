@@ -7,8 +7,8 @@
 //
 // The garage writes the owned cars and the rewarded-ad counters of the profile in memory; the profile's own save
 // policy writes them. It never changes the profile's `currentCarSelected`: the main menu does that when the
-// player confirms (Ready) or starts a level (Play). Not enough cash or diamonds tells the player so with a toast
-// and spends nothing.
+// player confirms (Ready) or starts a level (Play). Not enough cash opens the cash offer, not enough diamonds the
+// shop; nothing is spent.
 //
 // Guards: a profile whose `currentCarSelected` is outside the catalogue (an old save, a shorter catalogue) shows
 // car 0; a catalogue shorter than the five visible slots of the strip never scrolls it.
@@ -100,7 +100,9 @@ public:
     // The strip's x position for car `id` among `n` frames.
     static float StripX(int id, int n, float step = 296, int visibleSlots = 5);
 
-    // Told of a purchase that failed for want of money ("cash" or "diamond"); the toast by default.
+    // A purchase that failed for want of money ("cash" or "diamond"): the main menu's cash offer or shop, or,
+    // where the scene has neither, `onNotEnough` (a toast).
+    void ShowNotEnough(const std::string& currency);
     std::function<void(const std::string& currency)> onNotEnough;
 
 private:

@@ -103,6 +103,18 @@ void AppEventTracker::PushEvent_UnlockCar(int currencyType, const std::string& c
                                {{"car_id", carId}, {"level", CurrentTrack()}});
 }
 
+void AppEventTracker::PushEvent_DailyReward(int day, int multiplier) {
+    if (!Tracker::IsReady()) return;
+    Sdks::Analytics().LogEvent("daily_reward_claim",
+                               {{"day", static_cast<int64_t>(day)}, {"multiplier", static_cast<int64_t>(multiplier)}});
+}
+
+void AppEventTracker::PushEvent_ShopPurchase(const std::string& offerId, const std::string& currency, int price) {
+    if (!Tracker::IsReady()) return;
+    Sdks::Analytics().LogEvent("shop_purchase",
+                               {{"offer_id", offerId}, {"currency", currency}, {"price", static_cast<int64_t>(price)}});
+}
+
 void AppEventTracker::PushEventProperty_Level(int value, const std::string& gameMode) {
     Analytics::USER_PROPERTIES r;
     r.user_properties = Analytics::USER_PROPERTIES_TYPE::unlock_level;

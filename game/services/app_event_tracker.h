@@ -36,6 +36,12 @@ public:
     static void PushEvent_EntryClick(const std::string& position);
     // "unlock_car_<cash|diamond|ads>_<garage|play>" with "car_id" and "level" (zero-based, integer).
     static void PushEvent_UnlockCar(int currencyType, const std::string& carId);
+    // A claimed day of the daily reward: "daily_reward_claim" with "day" (1-based) and "multiplier" (1, or 2 for
+    // the doubled claim), both integers.
+    static void PushEvent_DailyReward(int day, int multiplier);
+    // A shop offer bought: "shop_purchase" with "offer_id", "currency" (what was paid: "cash", "diamond" or
+    // "ads") and "price" (integer; 1 for an ad).
+    static void PushEvent_ShopPurchase(const std::string& offerId, const std::string& currency, int price);
     // The "unlock_level" user property.
     static void PushEventProperty_Level(int value, const std::string& gameMode);
     static void LogEventML(Analytics::ML_EVENT_TYPE eventType);

@@ -7,6 +7,7 @@
 
 #include "content/home_scene/home_scene.h"
 #include "game/frontend/main_menu_manager.h"
+#include "game/economy/shop_ui_controller.h"
 #include "game/garage/garage_controller.h"
 #include "ingame_ui/game_ui_fixture.h"
 #include "support/test_engine.h"
@@ -94,6 +95,11 @@ TEST_F(GarageUnlock, DiamondsPayForADiamondCarAndTooFewSpendNothing) {
     Press(g->buttonUnlockCarDiamond.get());
     EXPECT_EQ(profile().diamond, 59);
     EXPECT_FALSE(Owned("car_6"));
+    // Too few diamonds open the shop; closed again, the garage is as it was.
+    ASSERT_TRUE(menu()->popupShop && menu()->popupShop->gameObject()->activeInHierarchy());
+    menu()->popupShop->Hide();
+    Step(1.5);
+    ASSERT_FALSE(menu()->popupShop->gameObject()->activeInHierarchy());
     profile().diamond = 100;
     Press(g->buttonUnlockCarDiamond.get());
     EXPECT_EQ(profile().diamond, 40);

@@ -67,14 +67,16 @@ TEST_F(HomeBinary, AutoplayFromAFreshProfileWinsThreeLevelsThroughTheMenus) {
     // Asked for, the analytics events show among the screens.
     EXPECT_NE(r.output.find("analytics level_status"), std::string::npos) << r.output;
     size_t at = 0;
-    // In this order: the home screen, the menus, level 1, home with the reward, the menus, level 2, home, level 3
-    // (with the rating request after its win), home.
+    // In this order: the home screen, the menus, level 1, home with the reward and the day's daily reward (the
+    // first home start of the first session opens none), the menus, level 2, home, level 3 (with the rating
+    // request after its win), home.
     for (const char* line : {"screen home cash 0 diamonds 0 tracks 1/20", "screen modes", "screen levels Track",
                              "screen garage", "screen game Track 1", "popup win", "press home",
-                             "screen home cash 770 diamonds 5 tracks 2/20", "screen garage", "screen game Track 2",
-                             "popup win", "screen home cash 2130 diamonds 15 tracks 3/20", "screen game Track 3",
-                             "popup rate", "press rate close", "press home",
-                             "screen home cash 3990 diamonds 30 tracks 4/20", "result: win"}) {
+                             "screen home cash 770 diamonds 5 tracks 2/20", "popup daily", "press daily claim",
+                             "screen garage", "screen game Track 2", "popup win",
+                             "screen home cash 3130 diamonds 15 tracks 3/20", "screen game Track 3", "popup rate",
+                             "press rate close", "press home", "screen home cash 4990 diamonds 30 tracks 4/20",
+                             "result: win"}) {
         const size_t next = r.output.find(line, at);
         ASSERT_NE(next, std::string::npos) << "'" << line << "' missing after offset " << at << "\n" << r.output;
         at = next;

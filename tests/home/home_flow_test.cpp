@@ -20,6 +20,7 @@
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/frontend/track_complete_ui_controller.h"
+#include "game/economy/daily_reward_popup.h"
 #include "game/garage/garage_controller.h"
 #include "game/ingame_ui/track_screens.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -105,6 +106,14 @@ protected:
         Step(1.0);
     }
     static std::string TextOf(const engine::Ref<engine::Text>& t) { return t ? t->text : "<none>"; }
+    // Back home from a level the day's daily reward opens by itself (it is due); the player closes it unclaimed.
+    void CloseDailyReward() {
+        ASSERT_TRUE(RunUntil([this] { return Shown(home().economy.daily->gameObject()); }, 1));
+        Step(1.2);
+        Tap(home().economy.dailyClose);
+        Step(1.5);
+        ASSERT_FALSE(Shown(home().economy.daily->gameObject()));
+    }
     std::shared_ptr<engine::ManualWallClock> clock_;
 };
 
@@ -225,6 +234,7 @@ TEST_F(HomeFlow, UnlockACarWithCashPlayTrackOneWinAndComeHome) {
     Tap(game::LastGameSceneBuild().ui.winHomeButton);
     ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kHomeSceneIndex && menu() && menu()->loadingDone; },
                          12));
+    CloseDailyReward();
     EXPECT_EQ(profile().numTrackUnlocked, 2);
     EXPECT_GT(profile().cash, cashBefore);
     EXPECT_GT(profile().diamond, diamondBefore);
@@ -264,6 +274,7 @@ TEST_F(HomeFlow, HomeFromThePauseAndTheLosePopupsOpensTheHomeScreen) {
         }
         ASSERT_TRUE(RunUntil([this] { return activeScene() == game::kHomeSceneIndex && menu() && menu()->loadingDone; },
                              12));
+        CloseDailyReward();
         EXPECT_TRUE(Shown(menu()->popupHome.get()));
         EXPECT_EQ(game::LoadingManager::Instance()->checkpointIndex, -1);
         EXPECT_EQ(profile().numTrackUnlocked, 1);
@@ -287,6 +298,10 @@ TEST_F(HomeFlow, GarageRefusesWhatItCannotPayAndGuardsAnOldProfile) {
     Tap(g->buttonUnlockCarCash.get());
     EXPECT_EQ(profile().cash, g->listCarUIFrames[static_cast<size_t>(car)]->costCash - 1);
     EXPECT_TRUE(g->listCarUIFrames[static_cast<size_t>(car)]->isLock);
+    // Too little cash opens the cash offer; closed, the garage is as it was.
+    ASSERT_TRUE(Shown(menu()->popupOfferCash.get()));
+    Tap(home().economy.offerCashClose);
+    ASSERT_FALSE(Shown(menu()->popupOfferCash.get()));
     // Exactly the price is enough.
     profile().cash += 1;
     Tap(g->buttonUnlockCarCash.get());
@@ -408,7 +423,8 @@ TEST_F(HomeFlow, AutoplaySessionWinsTwoLevelsThroughTheMenus) {
     EXPECT_EQ(code, 0) << text;
     for (const char* line : {"screen home cash 0 diamonds 0 tracks 1/20\n", "screen modes\n", "screen levels Track\n",
                              "screen garage\n", "screen game Track 1\n", "screen game Track 2\n", "popup win\n",
-                             "screen home cash 770 diamonds 5 tracks 2/20\n", "tracks 3/20\n"})
+                             "screen home cash 770 diamonds 5 tracks 2/20\n", "popup daily\n", "press daily claim\n",
+                             "tracks 3/20\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     EXPECT_EQ(text.substr(text.rfind("result:")), "result: win\n") << text;
     EXPECT_EQ(profile().numTrackUnlocked, 3);
