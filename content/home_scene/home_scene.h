@@ -8,7 +8,8 @@
 //   interface   one canvas (1920 x 1080 reference): the home panel (balances with the two gift buttons,
 //               progress "m/20", version label, Play, Garage), the level-list popup (mode list, Track and
 //               VizuRivoz lists, Back), the garage panel (car strip, name and stat bars, the three unlock buttons,
-//               Play, Ready, Back) and the floating hint text; an event system
+//               Play, Ready, Back) and the floating hint text; an event system; a focus frame for keys and
+//               gamepads (engine/ui/focus_navigator.h)
 //   managers    MainMenuManager and GarageController with every designer reference wired, the loading manager
 //               (kept across loads; built here on the first start)
 //
@@ -20,6 +21,7 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/focus_navigator.h"
 
 namespace game {
 
@@ -50,6 +52,7 @@ struct HomeSceneBuild {
     engine::Button* garagePlayButton = nullptr;
     engine::Button* garageReadyButton = nullptr;
     engine::Button* garageBackButton = nullptr;
+    engine::FocusNavigator* navigator = nullptr;  // keyboard and gamepad focus
     std::string configError;  // why home.json was not used, empty when it was
 };
 
