@@ -22,6 +22,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/frontend/boot_services.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/frontend/music_player.h"
@@ -437,6 +438,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     }
 
     BuildLoadingManager();
+    StartProcessServices();  // analytics and both ad managers, once per process
     World w = BuildWorld();
 
     engine::Canvas* canvas = MakeCanvas("HomeCanvas", 20);
