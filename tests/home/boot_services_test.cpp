@@ -4,7 +4,9 @@
 // waiting for ever when analytics is unavailable.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -91,10 +93,14 @@ TEST_F(BootServices, TheDirectAdNetworkStartsWithTheHomeSceneLongBeforeTheStartU
     Frames(1);
     ASSERT_TRUE(game::AdsManagerAdmob::IsInstanceExisting()) << "made with the home scene";
     ASSERT_TRUE(game::AdManager::IsInstanceExisting());
-    Step(2);
     const engine::sdk::SimAdCore& network = sims_->adNetwork->core();
-    EXPECT_FALSE(network.hasPendingInit()) << "the ad network SDK has initialised";
-    EXPECT_GE(network.loadRequests(engine::sdk::SimAdFormat::AppOpen), 1) << "and its app-open ad is loading";
+    EXPECT_TRUE(network.hasPendingInit()) << "the ad network SDK is initialising from the first frame";
+    // Its completion comes back from the SDK's own thread: wait for it on the wall clock (at most 5 s).
+    for (int i = 0; i < 1000 && network.loadRequests(engine::sdk::SimAdFormat::AppOpen) == 0; ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(network.loadRequests(engine::sdk::SimAdFormat::AppOpen), 1) << "then its app-open ad loads";
     EXPECT_FALSE(game::MainMenuManager::Instance->loadingDone) << "and the start-up ad has not been asked for yet";
 }
 
