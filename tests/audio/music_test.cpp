@@ -102,7 +102,12 @@ std::vector<int16_t> MixToBuffer(const std::shared_ptr<engine::AudioClip>& clip,
             const uint64_t voice = audio.Play(clip, 1.0f, 1.0f, true);
             EXPECT_NE(voice, 0u);
             const auto want = static_cast<uintmax_t>(frames + 44100) * 4;
-            for (int i = 0; i < 6000 && std::filesystem::file_size(file) < want; ++i)
+            auto written = [&file] {
+                std::error_code ec;
+                const uintmax_t n = std::filesystem::file_size(file, ec);
+                return ec ? uintmax_t{0} : n;
+            };
+            for (int i = 0; i < 6000 && written() < want; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             audio.Stop(voice);
         }
