@@ -146,6 +146,7 @@ uint64_t SdlAudio::VoiceId(int ch) {
 
 uint64_t SdlAudio::Play(const std::shared_ptr<AudioClip>& clip, float volume, float pitch, bool loop) {
     if (!open_ || !clip) return 0;
+    if (clip->generator) return canStream_ ? PlayGenerated(clip, volume, loop) : 0;
     if (loop && canStream_ && clip->path.empty() && !clip->samples.empty() && clip->channels >= 1)
         return PlayStreamed(clip, volume, pitch);
     Mix_Chunk* chunk = ChunkFor(clip, pitch);
@@ -167,22 +168,79 @@ uint64_t SdlAudio::PlayStreamed(const std::shared_ptr<AudioClip>& clip, float vo
     if (ch < 0 || ch >= kVoices) return 0;
     Stream& s = streams_[static_cast<size_t>(ch)];
     // The channel was free, so no effect of ours is registered on it: the audio thread does not read `s` now.
+    s.reader.reset();
     s.samples = cached.samples;
     s.clipChannels = clip->channels;
     s.outChannels = channels_;
     s.step = static_cast<double>(clip->sampleRate) / static_cast<double>(rate_);
     s.position = 0.0;
     s.pitch.store(std::max(0.01f, pitch));
-    s.registered.store(true);
-    if (Mix_RegisterEffect(ch, &SdlAudio::StreamEffect, &SdlAudio::StreamDone, &s) == 0) {
-        Log::Warn("sound '{}': cannot stream: {}", clip->name, Mix_GetError());
-        s.registered.store(false);
-        Mix_HaltChannel(ch);
-        s.samples.reset();
-        return 0;
-    }
+    if (RegisterStream(ch, clip->name) < 0) return 0;
     Mix_Volume(ch, MixVolume(volume));
     return VoiceId(ch);
+}
+
+uint64_t SdlAudio::PlayGenerated(const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
+    std::unique_ptr<AudioReader> reader = clip->generator->Open(rate_, loop);
+    if (!reader) return 0;
+    int ch = Mix_PlayChannel(-1, silenceChunk_, -1);
+    if (ch < 0 || ch >= kVoices) return 0;
+    Stream& s = streams_[static_cast<size_t>(ch)];
+    // As for a streamed loop: the channel was free, the audio thread does not read `s` now.
+    s.samples.reset();
+    s.reader = std::move(reader);
+    s.scratch.assign(kSilenceFrames * static_cast<size_t>(std::max(1, clip->channels)), 0.0f);
+    s.clipChannels = std::max(1, clip->channels);
+    s.outChannels = channels_;
+    s.step = 1.0;
+    s.position = 0.0;
+    s.pitch.store(1.0f);
+    s.ended.store(false);
+    if (RegisterStream(ch, clip->name) < 0) return 0;
+    Mix_Volume(ch, MixVolume(volume));
+    return VoiceId(ch);
+}
+
+int SdlAudio::RegisterStream(int ch, const std::string& clipName) {
+    Stream& s = streams_[static_cast<size_t>(ch)];
+    s.registered.store(true);
+    if (Mix_RegisterEffect(ch, &SdlAudio::StreamEffect, &SdlAudio::StreamDone, &s) == 0) {
+        Log::Warn("sound '{}': cannot stream: {}", clipName, Mix_GetError());
+        s.registered.store(false);
+        Mix_HaltChannel(ch);
+        ReleaseStream(s);
+        return -1;
+    }
+    return ch;
+}
+
+void SdlAudio::ReleaseStream(Stream& s) {
+    s.samples.reset();
+    s.reader.reset();
+    s.scratch.clear();
+    s.scratch.shrink_to_fit();
+}
+
+void SdlAudio::ReadGenerated(Stream& s, int16_t* out, size_t frames) {
+    const size_t inCh = static_cast<size_t>(s.clipChannels);
+    const size_t outCh = static_cast<size_t>(s.outChannels);
+    const size_t chunk = s.scratch.size() / inCh;
+    size_t done = 0;
+    while (done < frames) {
+        const size_t want = std::min(chunk, frames - done);
+        size_t got = s.ended.load(std::memory_order_relaxed) ? 0 : s.reader->Read(s.scratch.data(), want);
+        if (got < want) {
+            std::fill(s.scratch.begin() + static_cast<std::ptrdiff_t>(got * inCh),
+                      s.scratch.begin() + static_cast<std::ptrdiff_t>(want * inCh), 0.0f);
+            s.ended.store(true);
+        }
+        for (size_t f = 0; f < want; ++f)
+            for (size_t ch = 0; ch < outCh; ++ch) {
+                const float v = std::clamp(s.scratch[f * inCh + std::min(ch, inCh - 1)], -1.0f, 1.0f);
+                out[(done + f) * outCh + ch] = static_cast<int16_t>(v * 32767.0f);
+            }
+        done += want;
+    }
 }
 
 void SdlAudio::StreamEffect(int /*channel*/, void* stream, int len, void* udata) {
@@ -190,6 +248,10 @@ void SdlAudio::StreamEffect(int /*channel*/, void* stream, int len, void* udata)
     auto* out = static_cast<int16_t*>(stream);
     const size_t outCh = static_cast<size_t>(s->outChannels);
     const size_t frames = static_cast<size_t>(len) / (sizeof(int16_t) * outCh);
+    if (s->reader) {
+        ReadGenerated(*s, out, frames);
+        return;
+    }
     const std::vector<float>* in = s->samples.get();
     const size_t inCh = static_cast<size_t>(s->clipChannels);
     const size_t inFrames = in ? in->size() / inCh : 0;
@@ -234,7 +296,7 @@ void SdlAudio::Stop(uint64_t voice) {
     if (int ch = Channel(voice); ch >= 0) {
         Mix_HaltChannel(ch);
         Stream& s = streams_[static_cast<size_t>(ch)];
-        if (!s.registered.load()) s.samples.reset();
+        if (!s.registered.load()) ReleaseStream(s);
     }
 }
 
@@ -273,9 +335,12 @@ bool SdlAudio::IsPlaying(uint64_t voice) const {
 void SdlAudio::EndFrame() {
     if (!open_) return;
     AudioSource::SyncAll();
-    // Streams whose channel stopped give their samples back.
-    for (Stream& s : streams_)
-        if (s.samples && !s.registered.load()) s.samples.reset();
+    // Generated voices that ran out stop; streams whose channel stopped give their samples back.
+    for (int ch = 0; ch < kVoices; ++ch) {
+        Stream& s = streams_[static_cast<size_t>(ch)];
+        if (s.reader && s.registered.load() && s.ended.load()) Mix_HaltChannel(ch);
+        if ((s.samples || s.reader) && !s.registered.load()) ReleaseStream(s);
+    }
     for (auto it = streamSamples_.begin(); it != streamSamples_.end();) {
         if (it->second.clip.expired()) it = streamSamples_.erase(it);
         else ++it;

@@ -13,6 +13,11 @@
 // taken back only after the channel was halted (both under SDL's audio lock). The channel volume applies after
 // the effect, as for any other voice.
 //
+// Generated clips (music) are streamed the same way: the channel's effect asks the voice's own AudioReader for
+// the next samples, so nothing of the song is decoded ahead. The reader is made on the main thread before the
+// effect is registered and dropped there after the channel halted. A generated voice that does not loop is
+// halted by the end-of-frame step once its reader has run out.
+//
 // When no audio device can be opened (servers, CI) the mixer is not installed and sources keep their state
 // without sound. SDL's "dummy" and "disk" audio drivers (SDL_AUDIODRIVER) open a device without hardware.
 #pragma once
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/engine.h"
 
@@ -71,14 +77,21 @@ private:
         int outChannels = 2;
         double step = 1.0;  // clip frames per device frame at pitch 1
         double position = 0.0;
+        std::unique_ptr<AudioReader> reader;  // a generated clip's voice (instead of samples)
+        std::vector<float> scratch;           // the reader's output before conversion
         std::atomic<float> pitch{1.0f};
         std::atomic<bool> registered{false};
+        std::atomic<bool> ended{false};  // the reader ran out (a generated clip that does not loop)
     };
+    static void ReadGenerated(Stream& s, int16_t* out, size_t frames);
+    int RegisterStream(int channel, const std::string& clipName);
     static void StreamEffect(int channel, void* stream, int len, void* udata);
     static void StreamDone(int channel, void* udata);
 
     Mix_Chunk* ChunkFor(const std::shared_ptr<AudioClip>& clip, float pitch);
     uint64_t PlayStreamed(const std::shared_ptr<AudioClip>& clip, float volume, float pitch);
+    uint64_t PlayGenerated(const std::shared_ptr<AudioClip>& clip, float volume, bool loop);
+    void ReleaseStream(Stream& s);
     uint64_t VoiceId(int channel);
     int Channel(uint64_t voice) const;
 

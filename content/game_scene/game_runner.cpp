@@ -20,6 +20,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "game/frontend/boot_services.h"
 #include "game/frontend/loading_manager.h"
 #include "game/economy/daily_reward_popup.h"
 #include "game/frontend/main_menu_manager.h"
@@ -28,7 +29,6 @@
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
-#include "game/services/tracker.h"
 #include "game/session/session_events.h"
 #include "sdk/sdk_registry.h"
 #include "sdk/sim/simulated_firebase.h"
@@ -55,6 +55,8 @@ namespace {
 constexpr int kRunnerFinger = 42;
 // How long the run looks at a menu screen before it presses (its entry animation has ended by then).
 constexpr double kLookSeconds = 1.5;
+// The longest a level played at once waits for the analytics module before it loads (real seconds).
+constexpr double kAnalyticsWait = 3.0;
 
 bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
 
@@ -98,6 +100,8 @@ struct GameRun::State {
     bool released = false;  // the finger was lifted this frame
     engine::Vector2 tapAt;
     bool levelError = false;
+    bool firstLoadPending = false;  // a level played at once, waiting for the analytics module
+    double bootAt = 0;
     // From home
     std::vector<std::pair<std::string, bool>> shown;  // screens by name, shown last frame
     engine::Ref<MainMenuManager> homeSeen;
@@ -201,22 +205,21 @@ bool GameRun::Start() {
         }
     });
 
-    // Services that normally come up with the home scene and survive loads.
-    {
+    // Services that come up at boot and survive loads. A level played at once waits for the analytics
+    // module's answer (a fraction of a second, at most kAnalyticsWait), so its level-start event is not dropped.
+    if (!o.fromHome) {
         engine::ConstructionBatch batch;
         LoadingManager::Instance();
-        if (!engine::FindObjectOfType<Analytics::TrackerController>()) {
-            engine::GameObject* t = engine::GameObject::Create("TrackerController");
-            t->AddComponent<Analytics::TrackerController>();
-            engine::DontDestroyOnLoad(t);
-        }
     }
+    StartProcessServices();
     if (!eng.scenes().HasScene(kHomeSceneIndex)) RegisterHomeScene(eng.scenes(), HomeSceneOptions{o.contentDir});
     GameSceneOptions gso;
     gso.contentDir = o.contentDir;
     gso.autoplay = o.autoplay;
     RegisterGameScene(eng.scenes(), gso);
-    eng.scenes().LoadScene(o.fromHome ? kHomeSceneIndex : kGameSceneIndex);
+    if (o.fromHome) eng.scenes().LoadScene(kHomeSceneIndex);
+    else s.firstLoadPending = true;
+    s.bootAt = engine::Time::realtimeSinceStartup();
     s.started = true;
     return true;
 }
@@ -225,6 +228,12 @@ void GameRun::AfterFrame() {
     State& s = *s_;
     if (!s.started || s.finished) return;
     engine::Engine& eng = engine::Engine::Current();
+    if (s.firstLoadPending) {
+        if (!AnalyticsAnswered() && engine::Time::realtimeSinceStartup() - s.bootAt < kAnalyticsWait) return;
+        s.firstLoadPending = false;
+        eng.scenes().LoadScene(kGameSceneIndex);
+        return;
+    }
 
     // Analytics events, by name, when asked for (the analytics file in the data folder has them all anyway).
     auto* a = dynamic_cast<engine::sdk::SimulatedAnalytics*>(&engine::sdk::Sdks::Analytics());

@@ -18,6 +18,7 @@
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/event_system.h"
+#include "game/frontend/music_player.h"
 #include "game/cameras/camera_helpers.h"
 #include "game/cameras/camera_rig.h"
 #include "game/cameras/drive_camera_controller.h"
@@ -184,6 +185,7 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
 
     // Interface first: the level templates and the manager refer to its objects.
     build.ui = BuildGameSceneUI();
+    CreateMusic(options.contentDir, MusicSet::Level, /*playOnStart=*/true);
     if (build.ui.popupWin) build.ui.popupWin->rewardCash = level.rewards.cash;  // the level's own base cash
 
     // The level lists of both modes, one slot per level. Only the level being played gets its template: every

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "content/common/ui_kit.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/render/sprite.h"
@@ -39,69 +40,7 @@ using engine::Text;
 using engine::TextAnchor;
 using engine::Vector2;
 
-// Palette.
-const Color kPanel{0.09f, 0.11f, 0.16f, 0.94f};
-const Color kDim{0, 0, 0, 0.62f};
-const Color kBlue{0.16f, 0.47f, 0.93f, 1};
-const Color kGreen{0.18f, 0.72f, 0.36f, 1};
-const Color kOrange{0.96f, 0.58f, 0.12f, 1};
-const Color kRed{0.86f, 0.2f, 0.2f, 1};
-const Color kGrey{0.35f, 0.38f, 0.45f, 1};
-const Color kGold{1.0f, 0.8f, 0.2f, 1};
-const char* kFont = "DejaVuSans";
-const char* kBold = "DejaVuSans-Bold";
-
-RectTransform* Rt(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
-
-// A widget pinned at `anchor` of its parent (pivot at its centre).
-GameObject* Node(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::CreateUI(name);
-    RectTransform* rt = Rt(go);
-    if (parent) rt->SetParent(parent->transform(), false);
-    rt->set_anchorMin(anchor);
-    rt->set_anchorMax(anchor);
-    rt->set_sizeDelta(size);
-    rt->set_anchoredPosition(pos);
-    return go;
-}
-GameObject* Centered(GameObject* parent, const std::string& name, Vector2 pos, Vector2 size) {
-    return Node(parent, name, {0.5f, 0.5f}, pos, size);
-}
-// A widget covering its whole parent.
-GameObject* Fill(GameObject* parent, const std::string& name) {
-    GameObject* go = GameObject::CreateUI(name);
-    RectTransform* rt = Rt(go);
-    rt->SetParent(parent->transform(), false);
-    rt->set_anchorMin({0, 0});
-    rt->set_anchorMax({1, 1});
-    rt->set_sizeDelta({0, 0});
-    rt->set_anchoredPosition({0, 0});
-    return go;
-}
-
-Image* Paint(GameObject* go, Color c, bool raycast = true) {
-    Image* img = go->AddComponent<Image>();
-    img->color = c;
-    img->raycastTarget = raycast;
-    return img;
-}
-
-Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Vector2 pos,
-            Vector2 box, Color color = Color::white(), bool bold = true,
-            TextAnchor align = TextAnchor::MiddleCenter) {
-    GameObject* go = Centered(parent, name, pos, box);
-    Text* t = go->AddComponent<Text>();
-    t->text = text;
-    t->fontName = bold ? kBold : kFont;
-    t->fontSize = size;
-    t->alignment = align;
-    t->color = color;
-    t->raycastTarget = false;
-    auto* outline = go->AddComponent<engine::Outline>();
-    outline->effectColor = Color(0, 0, 0, 0.6f);
-    outline->effectDistance = {2, -2};
-    return t;
-}
+using namespace uikit;
 
 template <class T>
 void Bind(Button* b, T* target, void (T::*method)()) {
@@ -111,19 +50,6 @@ void Bind(Button* b, T* target, void (T::*method)()) {
     });
 }
 
-// A coloured button with a centred caption.
-Button* MakeButton(GameObject* parent, const std::string& name, const std::string& caption, Vector2 pos,
-                   Vector2 size, Color color, int fontSize = 40, Vector2 anchor = {0.5f, 0.5f}) {
-    GameObject* go = Node(parent, name, anchor, pos, size);
-    Paint(go, color);
-    Button* b = go->AddComponent<Button>();
-    PlayClickSound(b);
-    if (!caption.empty()) Label(go, "Caption", caption, fontSize, {0, 0}, size);
-    return b;
-}
-
-CanvasGroup* Group(GameObject* go) { return go->AddComponent<CanvasGroup>(); }
-
 GameObject* MakeBlocker(GameObject* screen) {
     GameObject* blocker = Fill(screen, "Blocker");
     Paint(blocker, Color(0, 0, 0, 0));
@@ -131,17 +57,9 @@ GameObject* MakeBlocker(GameObject* screen) {
     return blocker;
 }
 
-engine::Canvas* MakeCanvas(const std::string& name, int order) {
-    GameObject* go = GameObject::CreateUI(name);
-    // The 1920 x 1080 layout scales by the narrower side of the window (the whole reference area always fits):
-    // a portrait or a very wide window gets more room, never overlapping widgets.
-    auto* scaler = go->AddComponent<engine::CanvasScaler>();
-    scaler->screenMatchMode = engine::ScreenMatchMode::Expand;
-    scaler->matchWidthOrHeight = 0.5f;
-    engine::Canvas* c = go->AddComponent<engine::Canvas>();
-    c->sortingOrder = order;
-    return c;
-}
+// The 1920 x 1080 layout scales by the narrower side of the window (the whole reference area always fits): a
+// portrait or a very wide window gets more room, never overlapping widgets.
+constexpr engine::ScreenMatchMode kGameScaling = engine::ScreenMatchMode::Expand;
 
 // A picture of `h` rows blending from `top` to `bottom`, for the loading panel (tinted white, it shows as drawn).
 std::shared_ptr<engine::Sprite> Gradient(const std::string& name, int w, int h, Color top, Color bottom) {
@@ -565,7 +483,7 @@ void BuildUnlock(GameSceneUI& ui, GameObject* root) {
 }
 
 void BuildTransition(GameSceneUI& ui) {
-    engine::Canvas* canvas = MakeCanvas("TransitionCanvas", 50);
+    engine::Canvas* canvas = MakeCanvas("TransitionCanvas", 50, kGameScaling);
     auto* transition = canvas->gameObject()->AddComponent<TrackTransitionUIController>();
     GameObject* fade = Fill(canvas->gameObject(), "Fade");
     Image* img = Paint(fade, Color(0, 0, 0, 0), false);
@@ -578,7 +496,7 @@ void BuildTransition(GameSceneUI& ui) {
 
 LoadingManager* BuildLoadingManager() {
     if (LoadingManager::IsInstanceExisting()) return LoadingManager::Instance();
-    engine::Canvas* canvas = MakeCanvas("LoadingManager", 1000);
+    engine::Canvas* canvas = MakeCanvas("LoadingManager", 1000, kGameScaling);
     GameObject* root = canvas->gameObject();
     auto* loading = root->AddComponent<LoadingManager>();
 
@@ -616,12 +534,12 @@ LoadingManager* BuildLoadingManager() {
 
 GameSceneUI BuildGameSceneUI() {
     GameSceneUI ui;
-    ui.hudCanvas = MakeCanvas("UIManager", 20);
+    ui.hudCanvas = MakeCanvas("UIManager", 20, kGameScaling);
     ui.uiManager = ui.hudCanvas->gameObject()->AddComponent<UIManager>();
     BuildHud(ui, ui.hudCanvas->gameObject());
 
     CreateOneShotUIAudioHandler();
-    ui.popupCanvas = MakeCanvas("Popups", 30);
+    ui.popupCanvas = MakeCanvas("Popups", 30, kGameScaling);
     GameObject* popups = ui.popupCanvas->gameObject();
     BuildIntro(ui, popups);
     BuildLose(ui, popups);

@@ -20,9 +20,12 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/frontend/boot_services.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
+#include "game/frontend/music_player.h"
 #include "game/garage/garage_camera_controller.h"
 #include "game/garage/garage_controller.h"
 #include "game/ui/one_shot_ui_audio_handler.h"
@@ -435,6 +438,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     }
 
     BuildLoadingManager();
+    StartProcessServices();  // analytics and both ad managers, once per process
     World w = BuildWorld();
 
     engine::Canvas* canvas = MakeCanvas("HomeCanvas", 20);
@@ -458,6 +462,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     w.orbit->distanceScale = cfg.cameraDistanceScale;
     m->cameraHome = w.homeCamera;
     m->goRoad1 = w.road;
+    m->bgMusic = CreateMusic(options.contentDir, MusicSet::Home, /*playOnStart=*/false)->source;
 
     GameObject* garageGo = GameObject::Create("GarageController");
     auto* g = garageGo->AddComponent<GarageController>();
@@ -471,6 +476,9 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     auto* back = root->AddComponent<HomeBackKey>();
     back->garageBack = b.garageBackButton;
     back->listBack = b.listBackButton;
+    // Keys and gamepads: a focus frame over whatever buttons are on screen (above the menus, below the loading
+    // panel and the ads).
+    b.navigator = engine::FocusNavigator::Create(900);
     m->tempText = Label(root, "HintText", "", 56, {0, 200}, {1400, 90});
     m->tempText->gameObject()->SetActive(false);
 

@@ -9,7 +9,8 @@
 //               progress "m/20", version label, Play, Garage), the level-list popup (mode list, Track and
 //               VizuRivoz lists, Back), the garage panel (car strip, name and stat bars, the three unlock buttons,
 //               Play, Ready, Back), the economy screens (economy_screens.h: daily reward, shop, cash and car
-//               offers) and the floating hint text; an event system
+//               offers) and the floating hint text; an event system; a focus frame for keys and gamepads
+//               (engine/ui/focus_navigator.h)
 //   managers    MainMenuManager and GarageController with every designer reference wired, the loading manager
 //               (kept across loads; built here on the first start)
 //
@@ -22,6 +23,7 @@
 #include "content/home_scene/economy_screens.h"
 #include "engine/core/scene.h"
 #include "engine/ui/button.h"
+#include "engine/ui/focus_navigator.h"
 
 namespace game {
 
@@ -52,6 +54,7 @@ struct HomeSceneBuild {
     engine::Button* garagePlayButton = nullptr;
     engine::Button* garageReadyButton = nullptr;
     engine::Button* garageBackButton = nullptr;
+    engine::FocusNavigator* navigator = nullptr;  // keyboard and gamepad focus
     std::string configError;  // why home.json was not used, empty when it was
     EconomyBuild economy;     // the daily reward, the shop and the offers, with their entry buttons
 };

@@ -1,12 +1,12 @@
-// Small building blocks of the home scene's interface, in the look of the game scene's screens (same palette,
-// fonts, outlined labels, clicking buttons): widgets pinned to an anchor of their parent, filled panels,
-// captions, buttons, canvases laid out for the 1920 x 1080 reference screen, and the pictures drawn in code.
+// The home scene's own interface pieces on top of the shared kit (content/common/ui_kit.h): the diamond mark,
+// the strip window of the level lists and the garage, and the pictures drawn in code.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/common/ui_kit.h"
 #include "engine/core/game_object.h"
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
@@ -20,32 +20,9 @@
 
 namespace game::homeui {
 
-inline const engine::Color kPanel{0.09f, 0.11f, 0.16f, 0.94f};
-inline const engine::Color kBlue{0.16f, 0.47f, 0.93f, 1};
-inline const engine::Color kGreen{0.18f, 0.72f, 0.36f, 1};
-inline const engine::Color kOrange{0.96f, 0.58f, 0.12f, 1};
-inline const engine::Color kRed{0.86f, 0.2f, 0.2f, 1};
-inline const engine::Color kGrey{0.35f, 0.38f, 0.45f, 1};
-inline const engine::Color kGold{1.0f, 0.8f, 0.2f, 1};
-
-engine::RectTransform* Rt(engine::GameObject* go);
-// A widget pinned at `anchor` of its parent (pivot at its centre); no parent when `parent` is null.
-engine::GameObject* Node(engine::GameObject* parent, const std::string& name, engine::Vector2 anchor,
-                         engine::Vector2 pos, engine::Vector2 size);
-engine::GameObject* Centered(engine::GameObject* parent, const std::string& name, engine::Vector2 pos,
-                             engine::Vector2 size);
-// A widget covering its whole parent.
-engine::GameObject* Fill(engine::GameObject* parent, const std::string& name);
-engine::Image* Paint(engine::GameObject* go, engine::Color c, bool raycast = true);
-engine::Text* Label(engine::GameObject* parent, const std::string& name, const std::string& text, int size,
-                    engine::Vector2 pos, engine::Vector2 box, engine::Color color = engine::Color::white(),
-                    bool bold = true, engine::TextAnchor align = engine::TextAnchor::MiddleCenter);
-// A coloured button with a centred caption (none when empty) that clicks when pressed.
-engine::Button* MakeButton(engine::GameObject* parent, const std::string& name, const std::string& caption,
-                           engine::Vector2 pos, engine::Vector2 size, engine::Color color, int fontSize = 40,
-                           engine::Vector2 anchor = {0.5f, 0.5f});
-engine::CanvasGroup* Group(engine::GameObject* go);
-engine::Canvas* MakeCanvas(const std::string& name, int order);
+// The shared building blocks (palette, Node, Centered, Fill, Paint, Label, MakeButton, Group, MakeCanvas) are
+// reached through this namespace too.
+using namespace game::uikit;
 
 // The diamond currency mark: a turned square of `size` units.
 engine::GameObject* DiamondIcon(engine::GameObject* parent, engine::Vector2 pos, float size);

@@ -100,6 +100,7 @@ std::shared_ptr<AudioClip> Synthesize(const char* name, float seconds, float pea
 AudioClip::AudioClip() : id_(g_nextClipId++) {}
 
 float AudioClip::length() const {
+    if (generator) return static_cast<float>(generator->seconds());
     if (samples.empty() || sampleRate <= 0 || channels <= 0) return 0.0f;
     return static_cast<float>(samples.size() / static_cast<size_t>(channels)) / static_cast<float>(sampleRate);
 }
@@ -122,6 +123,17 @@ std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::string pat
     auto c = std::make_shared<AudioClip>();
     c->name = std::move(name);
     c->path = std::move(path);
+    return c;
+}
+
+std::shared_ptr<AudioClip> AudioClip::FromGenerator(std::string name, int channels,
+                                                    std::shared_ptr<const AudioGenerator> generator) {
+    if (channels < 1 || channels > 2)
+        throw std::invalid_argument(fmt::format("audio clip '{}': {} channels (1 or 2 allowed)", name, channels));
+    auto c = std::make_shared<AudioClip>();
+    c->name = std::move(name);
+    c->channels = channels;
+    c->generator = std::move(generator);
     return c;
 }
 

@@ -1,13 +1,34 @@
-// AudioClip: a sound, as samples in memory (interleaved floats -1..1) or a file the audio device loads (WAV or
-// OGG). SoundSynth makes the game's interface and car sounds in code, so they need no files.
+// AudioClip: a sound, as samples in memory (interleaved floats -1..1), a file the audio device loads (WAV or
+// OGG), or a generator that makes the samples as they play (music: engine/audio/music.h). SoundSynth makes the
+// game's interface and car sounds in code, so they need no files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+// One playing voice of a generated clip: fills `frames` interleaved frames (the clip's channels) with the next
+// samples. Returns the frames written: fewer only when a clip that does not loop has ended. Called on the audio
+// thread: it must not allocate, lock or touch the game.
+class AudioReader {
+public:
+    virtual ~AudioReader() = default;
+    virtual size_t Read(float* out, size_t frames) = 0;
+};
+
+// Makes readers; one per voice, so two voices of one clip do not share their state.
+class AudioGenerator {
+public:
+    virtual ~AudioGenerator() = default;
+    // A reader producing samples at `rate` frames a second; `loop` false ends it after one round.
+    virtual std::unique_ptr<AudioReader> Open(int rate, bool loop) const = 0;
+    // One round, in seconds.
+    virtual double seconds() const = 0;
+};
 
 class AudioClip {
 public:
@@ -17,7 +38,8 @@ public:
     int channels = 1;
     std::vector<float> samples;  // interleaved
     std::string path;            // a file instead of samples
-    // Seconds (0 for a file clip whose length is unknown until the device loads it).
+    std::shared_ptr<const AudioGenerator> generator;  // samples made as they play instead
+    // Seconds (0 for a file clip whose length is unknown until the device loads it; one round of a generator).
     float length() const;
     uint64_t id() const { return id_; }
 
@@ -25,6 +47,8 @@ public:
     static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
                                                   std::vector<float> samples);
     static std::shared_ptr<AudioClip> FromFile(std::string name, std::string path);
+    static std::shared_ptr<AudioClip> FromGenerator(std::string name, int channels,
+                                                    std::shared_ptr<const AudioGenerator> generator);
 
 private:
     uint64_t id_;

@@ -151,7 +151,7 @@ void TrackPauseUIController::OnMusicSliderUpdate(float value) {
     if (textMusicVolume) textMusicVolume->text = PercentText(value);
     if (filledImageMusicVolume) filledImageMusicVolume->set_fillAmount(value);
     if (UserData* p = Profile()) p->musicVolume = value;
-    // The home scene's background music follows this setting when its manager exists; the game scene has none.
+    // The music of either scene follows the profile's music volume from the next frame on (MusicPlayer).
 }
 
 void TrackPauseUIController::OnSoundSliderUpdate(float value) {

@@ -137,6 +137,7 @@ void TrackerController::Start() {
 
 void TrackerController::OnDependencies(int statusValue) {
     auto status = static_cast<engine::sdk::DependencyStatus>(statusValue);
+    dependenciesAnswered = true;
     if (status != engine::sdk::DependencyStatus::Available) {
         engine::Debug::LogError("Could not resolve all Firebase dependencies: {0}", engine::sdk::ToString(status));
         engine::Debug::Log("google rc failed");

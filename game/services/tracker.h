@@ -178,6 +178,7 @@ public:
     std::vector<std::string> parameterName;
     std::vector<std::string> parameterValue;
     bool firebaseIsReady = false;
+    bool dependenciesAnswered = false;  // the dependency check has answered (ready or not)
     std::string _null = "NONE";
     bool isDuplicate = false;
 

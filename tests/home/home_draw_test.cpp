@@ -53,12 +53,7 @@ protected:
         return until();
     }
     void Tap(engine::GameObject* widget) {
-        const engine::Vector2 at =
-            engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(widget->transform()));
-        engine().input().QueueTouch(5, engine::TouchPhase::Began, at);
-        Frames(1);
-        engine().input().QueueTouch(5, engine::TouchPhase::Ended, at);
-        Frames(1);
+        testing_support::TapWidget(engine(), widget);
     }
     void Boot() {
         const std::string content = (testing_support::SourceDir() / "content").string();
@@ -85,13 +80,42 @@ protected:
     }
 };
 
+// The keyboard focus is seen: a frame in the focus colour round the focused button, none before a key is used.
+void ExpectFocusFrame(const render_tests::Picture& before, const render_tests::Picture& focused, engine::Button* b) {
+    const auto c = static_cast<engine::RectTransform*>(b->transform())->GetWorldCorners();
+    const int x0 = static_cast<int>(c[0].x), y0 = static_cast<int>(c[0].y);
+    const int x1 = static_cast<int>(c[2].x), y1 = static_cast<int>(c[2].y);
+    auto gold = [](const render_tests::Picture& p, int x, int y) {
+        const engine::Color32 px = p.At(x, y);  // rows from the bottom, as the screen
+        return px.r > 170 && px.g > 120 && px.b < 110 && px.r > px.b + 90;
+    };
+    // Points just outside the button's rectangle, all round it.
+    int framed = 0, framedBefore = 0, total = 0;
+    auto probe = [&](int x, int y) {
+        framed += gold(focused, x, y);
+        framedBefore += gold(before, x, y);
+        ++total;
+    };
+    for (int x = x0 + 10; x < x1 - 10; x += 8) probe(x, y0 - 8), probe(x, y1 + 8);
+    for (int y = y0 + 10; y < y1 - 10; y += 8) probe(x0 - 8, y), probe(x1 + 8, y);
+    EXPECT_GT(framed, total * 8 / 10) << framed << " of " << total << " points of the frame";
+    EXPECT_LT(framedBefore, 3) << "no frame before a key is used";
+}
+
+// The budget, and the keyboard focus frame on the home panel (captured as home_focus).
 TEST_F(HomeDraw, HomeListAndGarageStayWithinTheDrawCallBudget) {
     Boot();
     render_tests::Picture p;
     const int home = Capture("home", p);
     EXPECT_GT(home, 10);
     EXPECT_LE(home, 150);
+    testing_support::PressKey(engine(), engine::Key::Down);
+    ASSERT_EQ(game::LastHomeSceneBuild().navigator->focused(), game::LastHomeSceneBuild().playButton);
+    render_tests::Picture focused;
+    EXPECT_LE(Capture("home_focus", focused), 150);
+    ExpectFocusFrame(p, focused, game::LastHomeSceneBuild().playButton);
     Tap(game::LastHomeSceneBuild().playButton->gameObject());
+    EXPECT_FALSE(game::LastHomeSceneBuild().navigator->shown()) << "a touch hides the frame";
     Step(1.5);
     Tap(game::LastHomeSceneBuild().modeTrackButton->gameObject());
     Step(1.5);

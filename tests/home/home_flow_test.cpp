@@ -16,6 +16,9 @@
 #include "engine/input/input.h"
 #include "engine/storage/settings_store.h"
 #include "engine/time/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/focus_navigator.h"
+#include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
@@ -84,13 +87,7 @@ protected:
     static bool Shown(engine::GameObject* go) { return go && go->activeInHierarchy(); }
     // A player's tap: finger down on the widget's centre, a frame, finger up, a frame.
     void Tap(engine::GameObject* widget) {
-        ASSERT_NE(widget, nullptr);
-        const engine::Vector2 at =
-            engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(widget->transform()));
-        engine().input().QueueTouch(5, engine::TouchPhase::Began, at);
-        Frames(1);
-        engine().input().QueueTouch(5, engine::TouchPhase::Ended, at);
-        Frames(1);
+        testing_support::TapWidget(engine(), widget);
     }
     void Tap(engine::Component* c) {
         ASSERT_NE(c, nullptr);
@@ -356,6 +353,114 @@ TEST_F(HomeFlow, AnOpenVizuRivozModeShowsItsFourLevelsAndTheBackKeyStepsBack) {
     Step(0.5);
     EXPECT_FALSE(Shown(menu()->popupListLevel.get()));
     EXPECT_TRUE(Shown(menu()->popupHome.get()));
+}
+
+// Keys and a gamepad through the whole road to the garage: the focus comes up on each screen's main button,
+// moves between the buttons on screen (never to a covered, locked or hidden one), presses as a tap would, and a
+// touch hides it.
+TEST_F(HomeFlow, KeysAndAGamepadMoveTheFocusAndPressThroughTheMenus) {
+    Boot();
+    Step(0.6);  // the loading panel's fade
+    engine::FocusNavigator* nav = home().navigator;
+    ASSERT_NE(nav, nullptr);
+    auto key = [this](engine::Key k) { testing_support::PressKey(engine(), k); };
+    EXPECT_FALSE(nav->shown()) << "no frame before a key is used";
+
+    key(engine::Key::Down);
+    EXPECT_EQ(nav->focused(), home().playButton) << "the first key brings the focus up on Play";
+    key(engine::Key::Left);
+    EXPECT_EQ(nav->focused(), home().garageButton);
+    key(engine::Key::Right);
+    EXPECT_EQ(nav->focused(), home().playButton);
+    key(engine::Key::Up);
+    EXPECT_NE(nav->focused(), home().cheatButton) << "the hidden control is never offered";
+    EXPECT_TRUE(nav->focused() == home().getDiamondButton || nav->focused() == home().getCashButton)
+        << "up from Play: a gift button";
+    for (engine::Button* b : engine::FocusNavigator::Candidates()) EXPECT_NE(b, home().cheatButton);
+
+    // A touch hides the frame; the next key brings it back where it was.
+    engine().input().QueueTouch(7, engine::TouchPhase::Began, {10, 10});
+    Frames(1);
+    engine().input().QueueTouch(7, engine::TouchPhase::Ended, {10, 10});
+    Frames(1);
+    EXPECT_FALSE(nav->shown());
+    key(engine::Key::Right);
+    EXPECT_TRUE(nav->shown());
+
+    // The gamepad's stick moves as the pad does, once a push.
+    nav->Hide();
+    key(engine::Key::Down);
+    engine().input().SetAxis("Horizontal", -1);
+    Frames(1);
+    EXPECT_EQ(nav->focused(), home().garageButton);
+    Frames(5);
+    engine().input().SetAxis("Horizontal", 0);
+    Frames(1);
+    engine().input().SetAxis("Horizontal", 1);
+    Frames(1);
+    EXPECT_EQ(nav->focused(), home().playButton);
+    engine().input().SetAxis("Horizontal", 0);
+    Frames(1);
+
+    // Play with the gamepad's pad and A: the mode list, the focus on the open Track frame (VizuRivoz is locked).
+    nav->Hide();
+    key(engine::Key::Down);
+    ASSERT_EQ(nav->focused(), home().playButton);
+    key(engine::Key::GamepadA);
+    ASSERT_TRUE(Shown(menu()->goScrollMode.get())) << "A pressed Play";
+    Step(1.2);
+    EXPECT_EQ(nav->focused(), home().modeTrackButton) << "the focus went to the new screen";
+    key(engine::Key::Right);
+    EXPECT_EQ(nav->focused(), home().modeTrackButton) << "the locked mode is skipped";
+    key(engine::Key::Return);
+    ASSERT_TRUE(Shown(menu()->goScrollTrack.get()));
+    Step(1.0);
+    EXPECT_EQ(nav->focused(), menu()->trackItems[0]->buttonSelect.get()) << "the one open level";
+    key(engine::Key::Right);
+    EXPECT_NE(nav->focused(), menu()->trackItems[1]->buttonSelect.get()) << "level 2 is locked";
+    key(engine::Key::Left);
+    ASSERT_EQ(nav->focused(), menu()->trackItems[0]->buttonSelect.get());
+
+    key(engine::Key::Space);
+    ASSERT_TRUE(Shown(menu()->popupGarage.get()));
+    Step(1.2);
+    ASSERT_NE(nav->focused(), nullptr);
+    EXPECT_TRUE(nav->focused()->transform()->IsChildOf(menu()->popupGarage->transform())) << "a garage button";
+    key(engine::Key::Escape);
+    EXPECT_TRUE(Shown(menu()->goScrollTrack.get()));
+}
+
+// A popup that another screen opens over the menu takes the focus to its own buttons, with no wiring: what it
+// covers cannot be focused or pressed.
+TEST_F(HomeFlow, APopupOverTheMenuTakesTheFocusWithoutWiring) {
+    Boot();
+    Step(0.6);
+    engine::FocusNavigator* nav = home().navigator;
+    testing_support::PressKey(engine(), engine::Key::Down);
+    ASSERT_EQ(nav->focused(), home().playButton);
+
+    engine::GameObject* popup = engine::GameObject::CreateUI("SomePopup");
+    popup->AddComponent<engine::Canvas>()->sortingOrder = 40;
+    auto* cover = popup->AddComponent<engine::Image>();
+    cover->color = engine::Color(0, 0, 0, 0.6f);
+    engine::GameObject* okGo = engine::GameObject::CreateUI("Ok");
+    okGo->transform()->SetParent(popup->transform(), false);
+    static_cast<engine::RectTransform*>(okGo->transform())->set_sizeDelta({200, 100});
+    okGo->AddComponent<engine::Image>();
+    auto* ok = okGo->AddComponent<engine::Button>();
+    int presses = 0;
+    ok->onClick.AddListener([&presses, popup] {
+        ++presses;
+        popup->SetActive(false);
+    });
+    Frames(1);
+    EXPECT_EQ(nav->focused(), ok) << "the popup's button took the focus";
+    testing_support::PressKey(engine(), engine::Key::Left);
+    EXPECT_EQ(nav->focused(), ok) << "nothing under the popup can be reached";
+    testing_support::PressKey(engine(), engine::Key::Return);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(Shown(menu()->goScrollMode.get())) << "Play under the popup was not pressed";
+    EXPECT_EQ(nav->focused(), home().playButton) << "back on the menu once the popup closed";
 }
 
 TEST_F(HomeFlow, FiveQuickTapsOnTheHiddenControlOpenEverything) {

@@ -104,13 +104,7 @@ protected:
 
     // A tap on a widget through the event system: finger down on its centre, one frame, finger up.
     void Tap(engine::GameObject* widget) {
-        ASSERT_NE(widget, nullptr);
-        const engine::Vector2 at =
-            engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(widget->transform()));
-        engine().input().QueueTouch(5, engine::TouchPhase::Began, at);
-        Frames(1);
-        engine().input().QueueTouch(5, engine::TouchPhase::Ended, at);
-        Frames(1);
+        testing_support::TapWidget(engine(), widget);
     }
     void Tap(engine::Button* b) {
         ASSERT_NE(b, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/platform/platform.h"
+#include "engine/ui/rect_transform.h"
 
 namespace testing_support {
 
@@ -22,6 +23,23 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+void TapWidget(engine::Engine& engine, engine::GameObject* widget, int finger) {
+    ASSERT_NE(widget, nullptr) << "a tap on nothing";
+    const engine::Vector2 at =
+        engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(widget->transform()));
+    engine.input().QueueTouch(finger, engine::TouchPhase::Began, at);
+    engine.StepFrames(1);
+    engine.input().QueueTouch(finger, engine::TouchPhase::Ended, at);
+    engine.StepFrames(1);
+}
+
+void PressKey(engine::Engine& engine, engine::Key key) {
+    engine.input().QueueKey(key, true);
+    engine.StepFrames(1);
+    engine.input().QueueKey(key, false);
+    engine.StepFrames(1);
 }
 
 std::filesystem::path SourceDir() {

@@ -10,6 +10,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/input/input.h"
 
 namespace testing_support {
 
@@ -34,6 +35,12 @@ protected:
     void Frames(int n) { engine_->StepFrames(n); }
     std::unique_ptr<engine::Engine> engine_;
 };
+
+// A player's tap through the event system: a finger down on the widget's centre, a frame, the finger up, a
+// frame. Fails the test (and taps nothing) for a null widget.
+void TapWidget(engine::Engine& engine, engine::GameObject* widget, int finger = 5);
+// A key pressed for one frame and let go in the next.
+void PressKey(engine::Engine& engine, engine::Key key);
 
 // The folder holding content/ and config/ (the source checkout), found through the platform.
 std::filesystem::path SourceDir();
