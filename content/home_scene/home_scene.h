@@ -26,6 +26,7 @@ namespace game {
 class MainMenuManager;
 class GarageController;
 class GarageCameraController;
+class PictureBoard;
 
 struct HomeSceneOptions {
     std::string contentDir;  // the folder holding home_scene/, cars/ and levels/
@@ -50,6 +51,7 @@ struct HomeSceneBuild {
     engine::Button* garagePlayButton = nullptr;
     engine::Button* garageReadyButton = nullptr;
     engine::Button* garageBackButton = nullptr;
+    PictureBoard* pictures = nullptr;  // the cached car and level pictures of the lists
     std::string configError;  // why home.json was not used, empty when it was
 };
 
