@@ -50,12 +50,13 @@ Picture MakeCarPicture(int carIndex, GarageController* garage) {
     engine::VehicleSystem& vehicles = engine::VehicleSystem::Get();
     const engine::CarTemplate* t = vehicles.GetTemplate(carIndex);
     const std::string what = "car " + (t ? t->name : std::to_string(carIndex));
-    engine::GameObject* car = nullptr;
     if (garage && static_cast<size_t>(carIndex) < garage->listCars.size())
-        car = garage->listCars[static_cast<size_t>(carIndex)].get();
-    if (!car) car = vehicles.GetTemplateObject(carIndex);
-    if (!car) return Picture{nullptr, fmt::format("picture of {}: the catalogue has no such car", what)};
-    return Photograph(*car, CarPictureShot(), what);
+        if (engine::GameObject* shown = garage->listCars[static_cast<size_t>(carIndex)].get())
+            return Photograph(*shown, CarPictureShot(), what);  // it wears the player's look
+    engine::GameObject* car = vehicles.GetTemplateObject(carIndex);
+    if (!car || !t) return Picture{nullptr, fmt::format("picture of {}: the catalogue has no such car", what)};
+    return Photograph(*car, CarPictureShot(), what,
+                      [id = t->name](engine::GameObject& copy) { ApplyStoredCarLook(copy, id); });
 }
 
 namespace {

@@ -79,6 +79,8 @@ std::shared_ptr<engine::Sprite> PictureSprite(const engine::Texture2D& image, co
 
 std::string StoredCarLookFingerprint(const std::string& /*carId*/) { return {}; }
 
+void ApplyStoredCarLook(engine::GameObject& /*car*/, const std::string& /*carId*/) {}
+
 // ---- PictureBoard ---------------------------------------------------------------------------------------------
 
 void PictureBoard::Add(Slot slot) {

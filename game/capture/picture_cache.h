@@ -31,8 +31,9 @@
 #include "game/capture/picture_maker.h"
 
 namespace engine {
+class GameObject;
 class Texture2D;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -60,6 +61,10 @@ std::shared_ptr<engine::Sprite> PictureSprite(const engine::Texture2D& image, co
 // so the car's picture is made again. The customization keeper fills it in; until it does, every car shows its
 // catalogue look and the text is empty.
 std::string StoredCarLookFingerprint(const std::string& carId);
+// A hook for the stored look of a car, put on a car object that does not wear it yet (the catalogue's template,
+// photographed when no garage display car is at hand; the garage's display cars wear their look already). The
+// customization keeper fills it in; until then it leaves the car as the catalogue made it.
+void ApplyStoredCarLook(engine::GameObject& car, const std::string& carId);
 
 class PictureBoard : public engine::Component {
     STL_COMPONENT(PictureBoard)

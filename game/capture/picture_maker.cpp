@@ -254,7 +254,8 @@ void PutAway(GameObject* go) {
 
 // ---- photographing ------------------------------------------------------------------------------------------
 
-Picture Photograph(GameObject& subject, const PictureShot& shot, const std::string& what) {
+Picture Photograph(GameObject& subject, const PictureShot& shot, const std::string& what,
+                   const std::function<void(GameObject& copy)>& dress) {
     Picture result;
     if (!CanPhotograph()) {
         result.error = fmt::format("picture of {}: no renderer is running (no OpenGL context)", what);
@@ -266,6 +267,7 @@ Picture Photograph(GameObject& subject, const PictureShot& shot, const std::stri
         return result;
     }
     GameObject* copy = VisualCopy(subject);
+    if (dress) dress(*copy);
     const std::vector<Vector3> corners = WorldCorners(*copy);
     if (corners.empty()) {
         PutAway(copy);

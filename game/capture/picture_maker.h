@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,8 +62,10 @@ struct Picture {
     bool ok() const { return image != nullptr; }
 };
 
-// See the header comment. `what` names the picture in error messages ("car Sedan").
-Picture Photograph(engine::GameObject& subject, const PictureShot& shot, const std::string& what);
+// See the header comment. `what` names the picture in error messages ("car Sedan"). `dress`, when set, is given
+// the copy before it is framed (to put a look on a template that does not wear it).
+Picture Photograph(engine::GameObject& subject, const PictureShot& shot, const std::string& what,
+                   const std::function<void(engine::GameObject& copy)>& dress = {});
 
 // True when a renderer can draw pictures now.
 bool CanPhotograph();
