@@ -5,7 +5,7 @@
 //             the game scene copies), photographed from above at a slant with the heading that shows it
 //             largest, and the template is dropped again;
 //   a car     the garage's display car of that index (with the look the player gave it), else the catalogue's
-//             template of the car.
+//             template of the car, dressed by the stored-look hook (picture_cache.h).
 //
 // AddCarPicture / AddLevelPicture register an image with the home scene's PictureBoard (picture_cache.h): the
 // cache key is the content file's name ("cars/sedan", "levels/track_01") and the fingerprint covers the file's
