@@ -14,6 +14,8 @@
 //                     the last open level, the garage's Play, drive, the win screen's Home) level after level
 //   --levels N        from the home screen with --autoplay: the levels to win before the run ends (default 1)
 //   --demo            the renderer's demo scene instead of the game
+//   --capture KIND    write the car pictures (cars) or the level pictures (tracks) as PNG files with a transparent
+//                     background into <data folder>/Art/Sprites/Tracks/, then end (needs OpenGL drawing)
 //   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
 //                     of 1/60 s as fast as the machine goes; a level run ends with its result
 //   --frames N        stop after N frames (through the same quit path as closing the window)
@@ -57,6 +59,7 @@
 #include "backends/sdl/sdl_app.h"
 #include "backends/sdl/sdl_audio.h"
 #include "backends/sdl/sdl_input.h"
+#include "content/capture/capture_run.h"
 #include "content/demo/demo_scene.h"
 #include "content/game_scene/game_runner.h"
 #include "engine/core/engine.h"
@@ -104,6 +107,7 @@ struct Options {
     int width = 1280, height = 720;
     bool headless = false, stats = false, autoplay = false, demo = false;
     bool printAnalytics = false;
+    std::optional<game::CaptureKind> capture;  // --capture: the pictures to write
 };
 
 // A whole decimal number in [lo, hi], nothing else.
@@ -146,6 +150,8 @@ struct TypedValues {
     bool levelChosen = false, levelsGiven = false, everyGiven = false;
     std::string autoplayStyle;
     bool autoplayGiven = false;
+    std::string capture;
+    bool captureGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -191,6 +197,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                          ->expected(0, 1)
                          ->type_name("[STYLE]");
     cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
+    auto* capture = cli.add_option("--capture", t.capture,
+                                   "Write the car (cars) or level (tracks) pictures as PNG files into the data "
+                                   "folder's Art/Sprites/Tracks, then end")
+                        ->type_name("KIND");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -212,6 +222,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.levelChosen = mode->count() > 0 || level->count() > 0;
     t.levelsGiven = levels->count() > 0;
     o.qualityGiven = quality->count() > 0;
+    t.captureGiven = capture->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -259,6 +270,12 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
         else
             return UsageError("--screenshot-every", t.every, "a number of frames, 1 or more");
         if (o.screenshot.empty()) return UsageError("--screenshot-every", t.every, "--screenshot FILE as well");
+    }
+    if (t.captureGiven) {
+        o.capture = game::ParseCaptureKind(t.capture);
+        if (!o.capture) return UsageError("--capture", t.capture, "cars or tracks");
+        if (!o.fromHome || o.autoplay || o.demo)
+            return UsageError("--capture", t.capture, "no --mode, --level, --autoplay or --demo with it");
     }
     if (!ParseSize(t.size, o.width, o.height))
         return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
@@ -375,6 +392,7 @@ std::optional<int> OpenDisplay(const Options& o, Display& d) {
 struct Game {
     engine::GlRenderer* renderer = nullptr;  // owned by the engine; null when nothing is drawn
     std::unique_ptr<game::GameRun> run;      // null for the demo
+    std::unique_ptr<game::CaptureRun> capture;  // --capture
 };
 
 std::optional<int> StartSubsystems(const Options& o, Display& d, engine::Engine& eng, Game& g);
@@ -437,7 +455,7 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
         eng.scenes().LoadImmediately(0);
         return std::nullopt;
     }
-    if (o.headless && !o.autoplay && o.frames == 0)
+    if (o.headless && !o.autoplay && o.frames == 0 && !o.capture)
         std::fprintf(stderr,
                      "stuntline: --headless without --autoplay: nobody drives or presses a button, so "
                      "the run goes nowhere (add --autoplay to let the autopilot play, or --frames N to stop)\n");
@@ -454,6 +472,7 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
         std::fprintf(stderr, "stuntline: %s\n", g.run->error().c_str());
         return kExitUsage;
     }
+    if (o.capture) g.capture = std::make_unique<game::CaptureRun>(*o.capture, ro.contentDir, stdout);
     return std::nullopt;
 }
 
@@ -561,6 +580,13 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
                 quitPushed = true;
             }
         }
+        if (g.capture && !quitPushed) {
+            g.capture->AfterFrame();
+            if (g.capture->finished()) {
+                engine::SdlEventPump::PushQuit();
+                quitPushed = true;
+            }
+        }
         if (!printedProfile) {
             if (!game::UserData::current) {
                 std::fprintf(stderr, "stuntline: the profile could not be loaded\n");
@@ -631,6 +657,7 @@ int Run(int argc, char** argv) {
     if (failed) return *failed;
     if (options.stats && !figures.frameMs.empty()) PrintSummary(figures);
     std::fflush(stdout);
+    if (g.capture) return g.capture->finished() ? g.capture->exitCode() : kExitFailed;
     const bool endWithResult = g.run && (options.autoplay || (options.headless && !options.fromHome));
     return endWithResult && g.run->finished() ? g.run->exitCode() : kExitOk;
 }

@@ -174,6 +174,16 @@ std::string DesktopPlatform::WriteFileAtomic(const fs::path& path, std::string_v
     return {};
 }
 
+std::string DesktopPlatform::CreateFolders(const fs::path& path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return {};
+    fs::create_directories(path, ec);
+    if (ec) return fmt::format("cannot make the folder '{}': {}", path.string(), ec.message());
+    if (!fs::is_directory(path, ec))
+        return fmt::format("cannot make the folder '{}': something else of that name is in the way", path.string());
+    return {};
+}
+
 std::unique_ptr<AppendFile> DesktopPlatform::OpenForAppend(const fs::path& path, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) {

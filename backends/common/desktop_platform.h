@@ -53,6 +53,7 @@ class DesktopPlatform : public PlatformIO {
     bool IsFile(const std::filesystem::path& path) const override;
     std::string WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) override;
     std::unique_ptr<AppendFile> OpenForAppend(const std::filesystem::path& path, std::string& error) override;
+    std::string CreateFolders(const std::filesystem::path& path) override;
 
     // Where the data folder is, without touching the disk. Fails only when no rule applies (no HOME either).
     DataDirResult ResolveDataDir() const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "content/capture/level_pictures.h"
 #include "content/game_scene/ui_builder.h"
 #include "content/home_scene/home_config.h"
 #include "content/home_scene/home_ui_kit.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/ui_tweens.h"
 #include "game/frontend/boot_services.h"
 #include "game/frontend/loading_manager.h"
+#include "game/capture/capture_car_frame.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/frontend/music_player.h"
 #include "game/garage/garage_camera_controller.h"
@@ -182,7 +184,13 @@ void BuildHomePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root) {
     m->popupHome = home;
 }
 
-TrackUIController* MakeLevelItem(engine::Transform* parent, int index) {
+// The level and car pictures, made from the content when first shown (picture_cache.h).
+struct Pictures {
+    engine::Ref<PictureBoard> board;
+    std::string contentDir;
+};
+
+TrackUIController* MakeLevelItem(engine::Transform* parent, int index, GameMode mode, const Pictures& pictures) {
     GameObject* go = Node(nullptr, "TrackItem", {0, 0.5f}, {0, 0}, {700, 520});
     Rt(go)->SetParent(parent, false);
     Rt(go)->set_anchoredPosition({785.6f * static_cast<float>(index), 0});
@@ -196,6 +204,8 @@ TrackUIController* MakeLevelItem(engine::Transform* parent, int index) {
     GameObject* shot = Centered(go, "Screenshot", {0, 15}, {640, 300});
     Image* img = Paint(shot, Color::white(), false);
     img->sprite = LevelPicture(index);
+    img->preserveAspect = true;
+    if (pictures.board) AddLevelPicture(*pictures.board, img, pictures.contentDir, mode, index);
     item->imageScreenshot = img;
     item->textTrack = Label(go, "Title", "TRACK", 48, {0, 212}, {640, 70});
     GameObject* reward = Centered(go, "Reward", {0, -185}, {640, 90});
@@ -244,7 +254,8 @@ ModeUIFrame* MakeModeFrame(GameObject* parent, const HomeModeFrame& cfg, Vector2
     return f;
 }
 
-void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, const HomeConfig& cfg) {
+void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, const HomeConfig& cfg,
+                     const Pictures& pictures) {
     GameObject* popup = Fill(root, "PopupListLevel");
     Paint(popup, Color(0.02f, 0.04f, 0.1f, 0.93f));
     GameObject* track = Fill(popup, "Track");
@@ -282,8 +293,10 @@ void BuildLevelPopup(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, co
     m->tfTrackUI = trackContent;
     m->tfTrackVizuRivozUI = vizuContent;
     // Items are placed by their index under the list's container.
-    m->trackItemTemplate = [](engine::Transform* parent) {
-        return MakeLevelItem(parent, parent->childCount());
+    engine::Ref<engine::Transform> vizuParent = vizuContent;
+    m->trackItemTemplate = [pictures, vizuParent](engine::Transform* parent) {
+        const GameMode mode = parent == vizuParent.get() ? GameMode::VizuRivoz : GameMode::Track;
+        return MakeLevelItem(parent, parent->childCount(), mode, pictures);
     };
     // Paging through the Track list, one level a press (the list also scrolls itself to the last open level).
     auto page = [trackContent = trackContent, cfg](float dir) {
@@ -318,8 +331,11 @@ void StatRow(GameObject* parent, const std::string& name, float y, Text*& value,
                   engine::TextAnchor::MiddleRight);
 }
 
-CarUIFrame* MakeCarFrame(engine::Transform* parent, int index) {
-    GameObject* go = Node(nullptr, "CarFrame", {0, 0.5f}, {148 + 296.0f * static_cast<float>(index), 0}, {270, 170});
+CarUIFrame* MakeCarFrame(engine::Transform* parent, int index, const Pictures& pictures,
+                         engine::Ref<GarageController> garage) {
+    const engine::CarTemplate* t = engine::VehicleSystem::Get().GetTemplate(index);
+    GameObject* go = Node(nullptr, t ? "CarFrame_" + t->name : "CarFrame", {0, 0.5f},
+                          {148 + 296.0f * static_cast<float>(index), 0}, {270, 170});
     Rt(go)->SetParent(parent, false);
     auto* f = go->AddComponent<CarUIFrame>();
     Group(go);
@@ -330,8 +346,9 @@ CarUIFrame* MakeCarFrame(engine::Transform* parent, int index) {
     f->button = button;
     GameObject* pic = Centered(go, "Picture", {0, 12}, {240, 120});
     Image* img = Paint(pic, Color::white(), false);
-    const engine::CarTemplate* t = engine::VehicleSystem::Get().GetTemplate(index);
     img->sprite = CarPicture(index, t ? t->look.paint : Color(0.8f, 0.8f, 0.8f, 1));
+    img->preserveAspect = true;
+    if (pictures.board) AddCarPicture(*pictures.board, img, index, garage);
     f->imgCarFrame = img;
     Label(go, "Name", t ? t->name : "", 24, {0, -66}, {260, 34});
     GameObject* lock = Centered(go, "Lock", {95, 55}, {60, 44});
@@ -347,7 +364,7 @@ CarUIFrame* MakeCarFrame(engine::Transform* parent, int index) {
 }
 
 void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, GarageController* g,
-                      const HomeConfig& cfg) {
+                      const HomeConfig& cfg, const Pictures& pictures) {
     GameObject* panel = Fill(root, "PopupGarage");
     // Stats, top left.
     GameObject* info = Node(panel, "CarInfo", {0, 1}, {320, -330}, {540, 330});
@@ -374,7 +391,10 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
     g->goScrollCar = strip;
     g->stripStep = cfg.stripStep;
     g->visibleSlots = cfg.stripVisibleSlots;
-    g->templateCarUI = [](engine::Transform* parent) { return MakeCarFrame(parent, parent->childCount()); };
+    engine::Ref<GarageController> garage = g;
+    g->templateCarUI = [pictures, garage](engine::Transform* parent) {
+        return MakeCarFrame(parent, parent->childCount(), pictures, garage);
+    };
 
     // Unlock buttons: the label is each button's first child; the cash button's second child is its icon.
     auto unlock = [&](const char* name, const std::string& caption, const char* icon, Color c, int type) {
@@ -469,10 +489,24 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     g->tfCar = w.spot->transform();
     m->garage = g;
 
+    Pictures pictures;
+    pictures.board = root->AddComponent<PictureBoard>();
+    pictures.contentDir = options.contentDir;
     BuildHomePanel(b, m, root);
-    BuildLevelPopup(b, m, root, cfg);
-    BuildGaragePanel(b, m, root, g, cfg);
+    BuildLevelPopup(b, m, root, cfg, pictures);
+    BuildGaragePanel(b, m, root, g, cfg, pictures);
     b.economy = BuildEconomyScreens(options.contentDir, root, m, m->popupHome.get(), m->popupGarage.get());
+    if (kDeveloperBuild) {
+        // The designers' capture keys in the garage (Space: every car; A: the next track picture).
+        auto* capture = garageGo->AddComponent<CaptureCarFrame>();
+        capture->garageController = g;
+        capture->trackPicture = [dir = options.contentDir](int id) {
+            std::string error;
+            const std::string file = LevelFilePath(dir, GameMode::Track, id - 1, &error);
+            return file.empty() ? Picture{nullptr, error} : MakeLevelPicture(file);
+        };
+    }
+    b.pictures = pictures.board.get();
     auto* back = root->AddComponent<HomeBackKey>();
     back->garageBack = b.garageBackButton;
     back->listBack = b.listBackButton;

@@ -30,6 +30,7 @@ namespace game {
 class MainMenuManager;
 class GarageController;
 class GarageCameraController;
+class PictureBoard;
 
 struct HomeSceneOptions {
     std::string contentDir;  // the folder holding home_scene/, cars/ and levels/
@@ -55,6 +56,7 @@ struct HomeSceneBuild {
     engine::Button* garageReadyButton = nullptr;
     engine::Button* garageBackButton = nullptr;
     engine::FocusNavigator* navigator = nullptr;  // keyboard and gamepad focus
+    PictureBoard* pictures = nullptr;  // the cached car and level pictures of the lists
     std::string configError;  // why home.json was not used, empty when it was
     EconomyBuild economy;     // the daily reward, the shop and the offers, with their entry buttons
 };

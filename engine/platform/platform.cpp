@@ -30,6 +30,9 @@ class NoPlatform : public PlatformIO {
         error = fmt::format("{}: cannot be opened for appending: {}", path.string(), kNoPlatform);
         return nullptr;
     }
+    std::string CreateFolders(const std::filesystem::path& path) override {
+        return fmt::format("cannot make the folder '{}': {}", path.string(), kNoPlatform);
+    }
     DataDirResult DataDir() override { return {{}, std::string("no data folder: ") + kNoPlatform}; }
     std::optional<std::string> Env(const std::string&) const override { return std::nullopt; }
 };

@@ -74,6 +74,9 @@ class PlatformIO {
     // Opens `path` for appending, creating it when missing. Null with `error` set when it cannot be opened.
     virtual std::unique_ptr<AppendFile> OpenForAppend(const std::filesystem::path& path,
                                                       std::string& error) = 0;
+    // Makes the folder `path` and any missing folders above it (nothing when it exists). Empty on success, else
+    // what went wrong (naming the folder).
+    virtual std::string CreateFolders(const std::filesystem::path& path) = 0;
 
     // ---- user data ----
     // The per-user data folder, created when missing.
