@@ -21,6 +21,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/driver/driver_figure.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
 #include "game/garage/garage_camera_controller.h"
@@ -433,6 +434,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
         auto cars = vehicles.LoadCatalogue((std::filesystem::path(options.contentDir) / "cars").string());
         if (!cars.ok()) engine::Log::Error("Home scene: {}", cars.error);
     }
+    vehicles.onCarBuilt = [](engine::CarController& car) { SeatDriver(car); };
 
     BuildLoadingManager();
     World w = BuildWorld();
