@@ -443,6 +443,10 @@ void AddClosedCabin(BodyBuilder& b, const Frame& f, const std::array<int, 3>& se
                 b.FacePart(sub, f.cabin, face, Vector3(-1, -1, -1), Vector3(1, 1, 1), seg, 0, inward);
         }
     }
+    // A dark floor on the lower body under the cabin.
+    const float chx = f.t.cabin.size.x * 0.5f, chz = f.t.cabin.size.z * 0.5f, cz = f.t.cabin.center.z;
+    const float xs = std::min(1.0f, chx / std::max(0.01f, f.lower.half.x) * 0.97f);
+    b.Patch(kBodyTrim, f.lower, 1, 1, {-xs, xs}, {std::max(-1.0f, f.lower.Nz(cz - chz)), std::min(1.0f, f.lower.Nz(cz + chz))}, 2, 2);
     for (const Window& w : windows) {
         const int a = w.axis == 2 ? 0 : 2;
         b.Patch(kBodyGlass, f.cabin, w.axis, w.sign, {w.lo[a], w.hi[a]}, {w.lo[1], w.hi[1]}, w.axis == 0 ? 2 : 1);

@@ -48,7 +48,7 @@ Palette MakePalette(const engine::CarTemplate& t) {
     p.suit = Flat("Driver Suit", Color(0.16f, 0.3f, 0.62f, 1));
     p.trousers = Flat("Driver Trousers", Color(0.12f, 0.13f, 0.18f, 1));
     p.shoes = Flat("Driver Shoes", Color(0.08f, 0.07f, 0.07f, 1));
-    p.hair = Flat("Driver Hair", Color(0.24f, 0.15f, 0.08f, 1));
+    p.hair = Flat("Driver Hair", Color(0.55f, 0.36f, 0.16f, 1));
     p.helmet = Flat("Driver Helmet", t.look.accent, 0.8f);
     p.visor = Flat("Driver Visor", Color(0.05f, 0.06f, 0.08f, 1), 0.95f);
     p.wheel = Flat("Steering Wheel", Color(0.09f, 0.09f, 0.1f, 1), 0.4f);
