@@ -102,7 +102,7 @@ std::array<std::shared_ptr<Material>, kBodySubmeshCount> MakeDetailMaterials(con
     };
     std::array<std::shared_ptr<Material>, kBodySubmeshCount> m{};
     // Tinted, see-through glass: the driver shows through the windows.
-    m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 0.45f), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
+    m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 0.35f), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
     m[kBodyGlass]->set_shader(shaders::kTransparent);
     m[kBodyGlass]->doubleSided = true;
     m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);

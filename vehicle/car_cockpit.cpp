@@ -12,7 +12,7 @@ namespace {
 constexpr float kBaseRecline = 14;    // an ordinary seat's back (degrees)
 constexpr float kMaxRecline = 62;     // a racing car's
 constexpr float kMinScale = 0.55f;
-constexpr float kRoofClearance = 0.05f;  // head top to the roof
+constexpr float kRoofClearance = 0.09f;  // head top to the roof
 constexpr float kUnderbody = 0.2f;       // the hips stay this far over the underside of the body
 constexpr float kSeatHeight = 0.3f;      // hips over the cabin floor in a tall cabin
 }  // namespace
@@ -42,7 +42,7 @@ CockpitLayout CarCockpit(const CarTemplate& t) {
     } else {
         const float roofFront = cz + chz * (1 - look.shape.screenRake);
         const float roofBack = cz - chz * (1 - look.shape.rearRake);
-        headZ = Mathf::Lerp(roofBack, roofFront, 0.4f);
+        headZ = Mathf::Lerp(roofBack, roofFront, 0.3f);
         c.seatZ = headZ;
     }
     // Lean back, then shrink, until the hips clear the underbody.

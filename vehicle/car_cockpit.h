@@ -1,7 +1,8 @@
 // Where the driver sits in a car, worked out from the car's body and cabin boxes and its look, so every car of
 // the catalogue (and any new one) gets a driver that fits without numbers of its own:
 //
-//   closed cabins  the head sits a little under the roof, a little behind the middle of the roof's length; the
+//   closed cabins  the head sits a little under the roof, 30 % along the roof from its back edge (where a chase
+//                  camera sees it through the rear screen); the
 //                  hips drop from there along a back that leans 14 degrees, but never further than a seat's
 //                  height over the cabin floor (tall vans and lorries), and never through the underbody: a low
 //                  car first leans the back further (up to 62 degrees, as in a racing car), then scales the

@@ -155,7 +155,7 @@ DriverFigure* SeatDriver(engine::CarController& car) {
     b.Box("Waist", ct, Vector3(0, 0.16f, 0) * s, Vector3(0.31f, 0.16f, 0.2f) * s, pal.suit);
     b.Box("Torso", ct, Vector3(0, 0.35f, 0) * s, Vector3(0.4f, 0.26f, 0.23f) * s, pal.suit);
     if (!c.open) {
-        b.Box("SeatBack", ht, Vector3(0, 0.3f, -0.17f) * s, Vector3(0.48f, 0.66f, 0.09f) * s, pal.seat);
+        b.Box("SeatBack", ht, Vector3(0, 0.28f, -0.17f) * s, Vector3(0.48f, 0.4f, 0.09f) * s, pal.seat);
         b.Box("SeatCushion", dt, c.hip + Vector3(0, -0.12f, 0.08f) * s, Vector3(0.48f, 0.1f, 0.5f) * s, pal.seat);
     }
 
@@ -229,7 +229,7 @@ DriverFigure* SeatDriver(engine::CarController& car) {
     const Arm left = arm("L", -1), right = arm("R", 1);
 
     // Legs, resting forward along the floor (kept over the car's underside).
-    const float floor = t.body.center.y - t.body.size.y * 0.5f + 0.06f;
+    const float floor = t.body.center.y - t.body.size.y * 0.5f + 0.1f;
     for (float sign : {-1.0f, 1.0f}) {
         const std::string n = sign < 0 ? "L" : "R";
         const Vector3 hipJoint = c.hip + Vector3(sign * P::hipHalf * s, 0, 0.04f * s);
