@@ -4,15 +4,16 @@
 //
 //   Driver                      DriverFigure, IKDriverAnimateProxy (both arms driven), DriverIKRig
 //     Seat                      where the hips belong (the hips' ObjectConstraint target)
-//     Hips                      pelvis; the back leans back by the cockpit's recline
-//       Chest                   chest box
+//     Hips                      pelvis (and a seat back in a closed cabin); leans back by the cockpit's recline
+//       Chest                   waist and chest boxes
 //         Neck                  turns sideways as the head leans
 //           Head                head box, hair (closed cars) or a helmet in the car's accent colour (open cars)
 //         ShoulderL/R           upper arm   (TwoBoneIKConstraint root)
 //           ElbowL/R            forearm     (mid)
 //             HandL/R           hand        (tip)
-//         ElbowHintL/R          where the elbows bend to: out and down
-//       legs                    thighs, shins and shoes, resting forward
+//         ElbowHintL/R          where the elbows bend to: out and down (as far as the cockpit's width allows)
+//     legs, seat cushion        thighs, shins and shoes resting forward over the car's underside; the cushion
+//                               of a closed cabin (open cockpits have the body's own seats)
 //     SteeringColumn            at the cockpit's wheel centre, tilted
 //       SteeringWheel           the wheel mesh; turns about the column with the steering
 //         GripL/R               the hands' targets on the rim at a quarter to three
