@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/math/mathf.h"
+#include "vehicle/car_cockpit.h"
 #include "vehicle/car_mesh.h"
 
 namespace engine {
@@ -55,7 +56,7 @@ public:
     // The part lo..hi (normalised, per axis; the normal's axis is ignored) of one face of `box` as a grid of
     // cells (`seg` per axis), lifted `lift` metres off the surface along the face's axis.
     void FacePart(int sub, const ShapedBox& box, const Face& f, const Vector3& lo, const Vector3& hi,
-                  const std::array<int, 3>& seg, float lift) {
+                  const std::array<int, 3>& seg, float lift, bool inward = false) {
         const int su = seg[static_cast<size_t>(f.u)], sv = seg[static_cast<size_t>(f.v)];
         const auto base = static_cast<uint32_t>(m_.vertices.size());
         for (int j = 0; j <= sv; ++j) {
@@ -77,7 +78,50 @@ public:
             for (int i = 0; i < su; ++i) {
                 const uint32_t a = base + static_cast<uint32_t>(j * (su + 1) + i);
                 const uint32_t b = a + 1, c = a + static_cast<uint32_t>(su + 1), d = c + 1;
-                out.insert(out.end(), {a, c, d, a, d, b});
+                if (inward)
+                    out.insert(out.end(), {a, d, c, a, b, d});
+                else
+                    out.insert(out.end(), {a, c, d, a, d, b});
+            }
+        }
+    }
+
+    // One whole face of `box` with a rectangular hole (normalised lo..hi on the face's u and v axes) cut out: the
+    // grid's lines run along the hole's edges, so the frame round it has no cracks. `inward` builds the same
+    // face facing into the box (the lining seen through the hole), on vertices of its own.
+    void FaceWithHole(int sub, const ShapedBox& box, const Face& f, Vector2 holeLo, Vector2 holeHi,
+                      const std::array<int, 3>& seg, bool inward) {
+        auto lines = [](float lo, float hi, int n) {
+            std::vector<float> out{-1.0f};
+            for (int i = 0; i <= n; ++i) out.push_back(lo + (hi - lo) * static_cast<float>(i) / static_cast<float>(n));
+            out.push_back(1.0f);
+            return out;
+        };
+        const std::vector<float> us = lines(holeLo.x, holeHi.x, std::max(1, seg[static_cast<size_t>(f.u)]));
+        const std::vector<float> vs = lines(holeLo.y, holeHi.y, std::max(1, seg[static_cast<size_t>(f.v)]));
+        const auto base = static_cast<uint32_t>(m_.vertices.size());
+        const auto nu = static_cast<uint32_t>(us.size());
+        for (float v : vs) {
+            for (float u : us) {
+                Vector3 p;
+                p[f.n] = f.sign;
+                p[f.u] = u;
+                p[f.v] = v;
+                m_.vertices.push_back(box.Place(p));
+                m_.uv.push_back({(u + 1) * 0.5f, (v + 1) * 0.5f});
+            }
+        }
+        auto& out = tris[static_cast<size_t>(sub)];
+        for (size_t j = 0; j + 1 < vs.size(); ++j) {
+            for (size_t i = 0; i + 1 < us.size(); ++i) {
+                const bool inHole = i > 0 && i + 2 < us.size() && j > 0 && j + 2 < vs.size();
+                if (inHole) continue;
+                const uint32_t a = base + static_cast<uint32_t>(j) * nu + static_cast<uint32_t>(i);
+                const uint32_t b = a + 1, c = a + nu, d = c + 1;
+                if (inward)
+                    out.insert(out.end(), {a, d, c, a, b, d});
+                else
+                    out.insert(out.end(), {a, c, d, a, d, b});
             }
         }
     }
@@ -237,21 +281,17 @@ void AddFrontWing(BodyBuilder& b, const Frame& f) {
 
 void AddOpenCockpit(BodyBuilder& b, const Frame& f) {
     const BodyStyle st = f.look.style;
-    const bool single = f.t.cabin.size.x < 1.0f;
     const float deck = f.lower.TopAt(f.t.cabin.center.z);
     const float chx = f.t.cabin.size.x * 0.5f, chz = f.t.cabin.size.z * 0.5f, cz = f.t.cabin.center.z;
     // The tub: a dark floor over the cabin's footprint.
     const float z0 = f.lower.Nz(cz - chz), z1 = f.lower.Nz(cz + chz);
     const float xs = chx / std::max(0.01f, f.t.body.size.x * 0.5f) * 0.95f;
     b.Patch(kBodyTrim, f.lower, 1, 1, {-xs, xs}, {std::max(-1.0f, z0), std::min(1.0f, z1)}, 2, 2);
-    // Seats and the driver's helmet.
-    const float seatZ = cz - chz * 0.35f;
-    const std::vector<float> seats = single ? std::vector<float>{0.0f} : std::vector<float>{-chx * 0.45f, chx * 0.45f};
+    // Seat backs (the driver, in a helmet, is a figure of its own that the game seats on the first).
+    const CockpitLayout cockpit = CarCockpit(f.t);
+    const float seatZ = cockpit.seatZ;
+    const std::vector<float>& seats = cockpit.seatsX;
     for (float x : seats) b.Block(kBodyTrim, Vector3(x, deck + 0.12f, seatZ - 0.12f), Vector3(0.19f, 0.16f, 0.05f));
-    const float hx = seats.front();
-    const Vector3 helmet(hx, deck + (st == BodyStyle::Formula ? 0.16f : 0.3f), seatZ + 0.04f);
-    b.Block(kBodyAccent, helmet, Vector3(0.13f, 0.13f, 0.14f));
-    b.Block(kBodyGlass, helmet + Vector3(0, 0.02f, 0.135f), Vector3(0.1f, 0.045f, 0.01f));
     if (st == BodyStyle::Formula || st == BodyStyle::Dragster) {
         // The air box and roll hoop behind the driver's head.
         b.Block(kBodyPaint, Vector3(0, deck + 0.2f, seatZ - 0.45f), Vector3(0.13f, 0.24f, 0.3f));
@@ -375,7 +415,50 @@ void AddStripes(BodyBuilder& b, const Frame& f) {
     }
 }
 
+// The cabin of a closed car: painted pillars, roof and sills round open windows, lined inside with dark trim
+// (so the far side reads as an inside from the window), and tinted glass over the openings, through which the
+// driver shows. Windows (normalised on the cabin box): windscreen and rear screen across 86 % of the width, from
+// 55 % (rear: 45 %) under the middle to 86 % up; side windows from 82 % behind to 78 % ahead, 40 % under the
+// middle to 82 % up.
+void AddClosedCabin(BodyBuilder& b, const Frame& f, const std::array<int, 3>& seg) {
+    struct Window {
+        int axis;
+        float sign;
+        Vector3 lo, hi;  // per axis; the normal's axis is unused
+    };
+    const Window windows[] = {{2, 1, {-0.86f, -0.55f, 0}, {0.86f, 0.86f, 0}},
+                              {2, -1, {-0.86f, -0.45f, 0}, {0.86f, 0.86f, 0}},
+                              {0, 1, {0, -0.4f, -0.82f}, {0, 0.82f, 0.78f}},
+                              {0, -1, {0, -0.4f, -0.82f}, {0, 0.82f, 0.78f}}};
+    for (const Face& face : kFaces) {
+        const Window* w = nullptr;
+        for (const Window& c : windows)
+            if (c.axis == face.n && c.sign == face.sign) w = &c;
+        for (bool inward : {false, true}) {
+            const int sub = inward ? kBodyTrim : kBodyPaint;
+            if (w)
+                b.FaceWithHole(sub, f.cabin, face, Vector2(w->lo[face.u], w->lo[face.v]),
+                               Vector2(w->hi[face.u], w->hi[face.v]), seg, inward);
+            else
+                b.FacePart(sub, f.cabin, face, Vector3(-1, -1, -1), Vector3(1, 1, 1), seg, 0, inward);
+        }
+    }
+    // A dark floor on the lower body under the cabin.
+    const float chx = f.t.cabin.size.x * 0.5f, chz = f.t.cabin.size.z * 0.5f, cz = f.t.cabin.center.z;
+    const float xs = std::min(1.0f, chx / std::max(0.01f, f.lower.half.x) * 0.97f);
+    b.Patch(kBodyTrim, f.lower, 1, 1, {-xs, xs}, {std::max(-1.0f, f.lower.Nz(cz - chz)), std::min(1.0f, f.lower.Nz(cz + chz))}, 2, 2);
+    for (const Window& w : windows) {
+        const int a = w.axis == 2 ? 0 : 2;
+        b.Patch(kBodyGlass, f.cabin, w.axis, w.sign, {w.lo[a], w.hi[a]}, {w.lo[1], w.hi[1]}, w.axis == 0 ? 2 : 1);
+    }
+}
+
 }  // namespace
+
+float BodyTopAt(const CarTemplate& t, float z) {
+    const ShapedBox lower{t.body.center, t.body.size * 0.5f, LowerShape(t.look.shape)};
+    return lower.TopAt(z);
+}
 
 std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t) {
     auto m = std::make_shared<Mesh>(t.name + " Body");
@@ -402,11 +485,7 @@ std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t) {
         AddOpenCockpit(b, f);
     } else {
         const std::array<int, 3> cabinSeg{std::max(2, s[0] - 1), std::max(2, s[1] - 1), std::max(3, s[2] / 2)};
-        b.Box(kBodyPaint, f.cabin, cabinSeg);
-        // Glass: windscreen, rear screen and the side windows, inset from the cabin's edges.
-        b.Patch(kBodyGlass, f.cabin, 2, 1, {-0.86f, 0.86f}, {-0.55f, 0.86f});
-        b.Patch(kBodyGlass, f.cabin, 2, -1, {-0.86f, 0.86f}, {-0.45f, 0.86f});
-        for (float side : {1.0f, -1.0f}) b.Patch(kBodyGlass, f.cabin, 0, side, {-0.82f, 0.78f}, {-0.4f, 0.82f}, 2);
+        AddClosedCabin(b, f, cabinSeg);
     }
 
     // Lights in the upper corners of nose and tail, a dark bumper strip under each. Racers carry only a rain
@@ -520,6 +599,30 @@ std::shared_ptr<Mesh> BuildRimMesh(float radius, float width, int spokes) {
             b.Quad(0, hub, e, g, hub, Vector3(side, 0, 0));
         }
     }
+    m->submeshes.assign(1, {});
+    m->SetTriangles(std::move(b.tris[0]), 0);
+    m->RecalculateNormals();
+    m->RecalculateBounds();
+    return m;
+}
+
+std::shared_ptr<Mesh> BuildSteeringWheelMesh(float radius, float thickness) {
+    auto m = std::make_shared<Mesh>("Steering Wheel");
+    BodyBuilder b(*m);
+    constexpr int kSegments = 14;
+    for (int i = 0; i < kSegments; ++i) {
+        const float a0 = 2 * Mathf::PI * static_cast<float>(i) / kSegments;
+        const float a1 = 2 * Mathf::PI * static_cast<float>(i + 1) / kSegments;
+        // A little longer than the chord, so neighbouring pieces close the ring.
+        const Vector3 p0(std::cos(a0) * radius, std::sin(a0) * radius, 0), p1(std::cos(a1) * radius, std::sin(a1) * radius, 0);
+        const Vector3 d = (p1 - p0) * 0.08f;
+        b.Beam(0, p0 - d, p1 + d, thickness, thickness);
+    }
+    // Spokes to the left, the right and down; the hub, and the column into the dash.
+    for (const Vector3& dir : {Vector3(-1, 0, 0), Vector3(1, 0, 0), Vector3(0, -1, 0)})
+        b.Beam(0, Vector3(0, 0, 0.01f), dir * radius, thickness * 1.4f, thickness * 0.5f);
+    b.Block(0, Vector3(0, 0, 0.01f), Vector3(radius * 0.28f, radius * 0.28f, thickness * 0.6f));
+    b.Beam(0, Vector3(0, 0, 0.02f), Vector3(0, 0, 0.02f + radius * 1.3f), thickness * 1.2f, thickness * 1.2f);
     m->submeshes.assign(1, {});
     m->SetTriangles(std::move(b.tris[0]), 0);
     m->RecalculateNormals();

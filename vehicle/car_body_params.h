@@ -79,7 +79,7 @@ enum BodyPart : uint32_t {
     kPartLoadBed = 1u << 10,     // open bed behind the cab (walls and a dark floor)
     kPartCargoBox = 1u << 11,    // a tall box behind the cab
     kPartMudFlaps = 1u << 12,
-    kPartOpenTop = 1u << 13,     // no roof: a low screen, seats and a driver's helmet
+    kPartOpenTop = 1u << 13,     // no roof: a low screen and seats (the driver sits in the open)
     kPartStripes = 1u << 14,     // twin stripes over bonnet, roof and boot
     kPartFenders = 1u << 15,     // flared guards over exposed wheels
 };

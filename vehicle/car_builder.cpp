@@ -101,7 +101,10 @@ std::array<std::shared_ptr<Material>, kBodySubmeshCount> MakeDetailMaterials(con
         return mat;
     };
     std::array<std::shared_ptr<Material>, kBodySubmeshCount> m{};
-    m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 1), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
+    // Tinted, see-through glass: the driver shows through the windows.
+    m[kBodyGlass] = material("Car Glass", Color(0.1f, 0.14f, 0.2f, 0.35f), Color(0.02f, 0.03f, 0.05f, 0), 0.9f);
+    m[kBodyGlass]->set_shader(shaders::kTransparent);
+    m[kBodyGlass]->doubleSided = true;
     m[kBodyTrim] = material("Car Trim", Color(0.07f, 0.07f, 0.08f, 1), Color(0, 0, 0, 0), 0.2f);
     m[kBodyHeadlight] = material("Headlight", Color(1.0f, 0.96f, 0.82f, 1), Color(0.55f, 0.52f, 0.42f, 0), 0.8f);
     m[kBodyTaillight] = material("Taillight", Color(0.85f, 0.05f, 0.05f, 1), Color(0.45f, 0.02f, 0.02f, 0), 0.6f);

@@ -4,7 +4,8 @@
 // look (car_body_params.h). The lower body is a subdivided box, shaped by the style: nose and tail pulled in
 // (a needle nose on racers), bonnet and boot falling towards the ends, a wedge, chamfered nose and tail, flanks
 // drawn in at the sills so the tyres stand out. The cabin is a second shaped box (narrower roof, raked screens),
-// or, on open cars, a tub with seats, a helmeted driver, a low screen or roll hoops. Then the style's parts: rear
+// or, on open cars, a tub with seats, a low screen or roll hoops. Closed cabins have open windows: painted pillars
+// round them, a dark lining inside and tinted glass over them, so the driver (a figure of the game's) shows. Then the style's parts: rear
 // wing on struts, ducktail, front wing, bonnet and roof scoops, roll cage, roof rack with a light bar, bull bar,
 // side pipes, side pods, a load bed or a cargo box behind the cab, mud flaps, stripes, flared guards over open
 // wheels. With the template's subdivisions the body has several hundred vertices, enough for dents to show where
@@ -38,12 +39,14 @@ enum BodySubmesh {
     kBodyTrim,
     kBodyHeadlight,
     kBodyTaillight,
-    kBodyAccent,  // the look's accent colour: wings, stripes, cage, cargo box, helmet
+    kBodyAccent,  // the look's accent colour: wings, stripes, cage, cargo box
     kBodyChrome,  // bright metal: bull bar, rails, pipes, hoops
     kBodySubmeshCount
 };
 
 std::shared_ptr<Mesh> BuildCarBodyMesh(const CarTemplate& t);
+// Height of the shaped top of the lower body along the car's centre line at a car-space z.
+float BodyTopAt(const CarTemplate& t, float z);
 // A wheel with its axle along local X (the wheel object turns about X as it rolls).
 std::shared_ptr<Mesh> BuildWheelMesh(float radius, float width);
 // A rim with its axle along X: a plain disc (spokes < 3) or a star of `spokes` spokes.

@@ -66,6 +66,7 @@ CarController* VehicleSystem::Spawn(const CarTemplate& t, const Vector3& positio
         car->autoReset = autoReset_;
         if (damageSet_) car->SetDeformation(damageMode_, damageResolution_);
         if (registerAsPlayer && !car->rules) car->rules = playerRules;
+        if (onCarBuilt) onCarBuilt(*car);
     }
     if (registerAsPlayer) {
         RegisterPlayerCar(car);

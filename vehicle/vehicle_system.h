@@ -67,6 +67,9 @@ public:
 
     // Rules given to every car spawned as the player's (unless the car has its own).
     std::shared_ptr<VehicleRules> playerRules;
+    // Called for every car Spawn builds, before its components wake: the game fits it out with what it adds to
+    // every car (the driver figure). Visual only: it must add no colliders and no mass.
+    std::function<void(CarController&)> onCarBuilt;
     // Told of every player car spawned (after the car is built and registered).
     std::vector<std::function<void(CarController&)>> onPlayerCarSpawned;
 

@@ -23,6 +23,7 @@
 #include "game/cameras/camera_rig.h"
 #include "game/cameras/drive_camera_controller.h"
 #include "game/cameras/level_intro.h"
+#include "game/driver/driver_figure.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/profile/user_data.h"
@@ -175,6 +176,7 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
         }
     }
     if (!vehicles.playerRules) vehicles.playerRules = std::make_shared<GameVehicleRules>();
+    vehicles.onCarBuilt = [](engine::CarController& car) { SeatDriver(car); };
 
     engine::RenderSettings::set_ambientLight(engine::Color(0.45f, 0.47f, 0.55f, 1));
     engine::GameObject* sun = engine::GameObject::Create("Sun");

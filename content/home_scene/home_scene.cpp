@@ -24,6 +24,7 @@
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/frontend/boot_services.h"
+#include "game/driver/driver_figure.h"
 #include "game/frontend/loading_manager.h"
 #include "game/capture/capture_car_frame.h"
 #include "game/frontend/main_menu_manager.h"
@@ -456,6 +457,7 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
         auto cars = vehicles.LoadCatalogue((std::filesystem::path(options.contentDir) / "cars").string());
         if (!cars.ok()) engine::Log::Error("Home scene: {}", cars.error);
     }
+    vehicles.onCarBuilt = [](engine::CarController& car) { SeatDriver(car); };
 
     BuildLoadingManager();
     StartProcessServices();  // analytics and both ad managers, once per process

@@ -29,7 +29,7 @@ TEST(CarMesh, BodyHasEnoughVerticesForDentsAndStaysInsideItsBoxes) {
 }
 
 // Glass, trim and lights are sub-meshes of their own, where a chase camera and the garage see them: lights at the
-// ends (racers carry only a rain light), the windows on the cabin, arch liners over tyres that stand under the
+// ends (racers carry only a rain light), the windows on the cabin or the low screen of an open car, arch liners over tyres that stand under the
 // flanks, the accent slot wherever the style has accent parts; and every body stays a few hundred vertices.
 TEST(CarMesh, EveryCarsDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
     auto cars = LoadCarCatalogue((testing_support::SourceDir() / "content" / "cars").string());
@@ -65,7 +65,9 @@ TEST(CarMesh, EveryCarsDetailsSitWhereTheyBelongAndTheMeshStaysSmall) {
             EXPECT_NEAR(v.z, back, 0.01f);
             EXPECT_LT(n.z, -0.5f) << "facing backwards";
         });
-        each(kBodyGlass, [&](const Vector3& v, const Vector3&) {
+        // (An open racer or a caged buggy has no screen; a driver's visor is part of the driver figure.)
+        const bool hasScreen = !open || (!racer && !t.look.has(kPartRollCage));
+        if (hasScreen) each(kBodyGlass, [&](const Vector3& v, const Vector3&) {
             if (open) {
                 EXPECT_GT(v.y, t.body.center.y);  // a low screen or a visor
             } else {
