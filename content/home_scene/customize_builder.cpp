@@ -31,7 +31,7 @@ CustomizeBuild& Last() {
     return b;
 }
 
-const Vector2 kEditorPos{330, -20};
+const Vector2 kEditorPos{330, -45};
 const Vector2 kEditorSize{580, 880};
 
 // A picture drawn in code: `shade(dx, dy)` gives the colour at a point of the unit disc (-1..1 both ways).
@@ -76,7 +76,7 @@ T* Screen(GameObject* parent, const std::string& name, const std::string& title,
     GameObject* go = Node(parent, name, {0, 0.5f}, pos, size);
     Paint(go, kPanel, true);
     engine::CanvasGroup* group = Group(go);
-    Label(go, "Title", title, 56, {0, size.y / 2 - 60}, {size.x - 40, 80}, kGold);
+    Label(go, "Title", title, 56, {-50, size.y / 2 - 60}, {size.x - 160, 80}, kGold);
     auto* fadeIn = go->AddComponent<UIAnimationGroupFade>();
     fadeIn->canvasGroup = group;
     fadeIn->duration = 0.25f;
@@ -96,11 +96,13 @@ T* Screen(GameObject* parent, const std::string& name, const std::string& title,
 // The price and the confirm / close buttons at the foot of an editor.
 void Footer(GameObject* screen, CustomizeScreen* s, const std::string& confirm, Button*& ok, Button*& close) {
     const float y = -kEditorSize.y / 2;
-    Label(screen, "CostIcon", "$", 40, {-60, y + 170}, {40, 60}, kGreen);
-    s->costText = Label(screen, "Cost", "100", 40, {20, y + 170}, {120, 60}, Color::white(), true,
+    // The price sits in the top right corner, beside the title.
+    const float top = kEditorSize.y / 2 - 60;
+    Label(screen, "CostIcon", "$", 40, {170, top}, {40, 60}, kGreen);
+    s->costText = Label(screen, "Cost", "100", 40, {240, top}, {100, 60}, Color::white(), true,
                         engine::TextAnchor::MiddleLeft);
-    ok = MakeButton(screen, "Confirm", confirm, {-130, y + 80}, {250, 100}, kGreen, 40);
-    close = MakeButton(screen, "Close", "CLOSE", {130, y + 80}, {230, 100}, kGrey, 40);
+    ok = MakeButton(screen, "Confirm", confirm, {-130, y + 70}, {250, 100}, kGreen, 40);
+    close = MakeButton(screen, "Close", "CLOSE", {130, y + 70}, {230, 100}, kGrey, 40);
     engine::Ref<CustomizeScreen> ref(s);
     close->onClick.AddListener([ref] {
         if (ref) ref->Hide();
@@ -121,7 +123,7 @@ GameObject* ShownCar(GarageController* g, std::string* id) {
 }
 
 void BuildMenu(CustomizeBuild& b, GameObject* root, GarageController* g) {
-    auto* menu = Screen<CustomizeUIController>(root, "CustomizeMenu", "CUSTOMIZE", {330, -20}, {520, 640});
+    auto* menu = Screen<CustomizeUIController>(root, "CustomizeMenu", "CUSTOMIZE", {330, -45}, {520, 640});
     GameObject* go = menu->gameObject();
     b.menuColor = MakeButton(go, "Paint", "PAINT", {0, 140}, {400, 110}, kBlue, 48);
     b.menuDecal = MakeButton(go, "Decal", "DECAL", {0, 10}, {400, 110}, kOrange, 48);
@@ -161,7 +163,7 @@ void BuildColorEditor(CustomizeBuild& b, GameObject* root) {
     std::vector<engine::Ref<ItemCustomize>> group;
     engine::Ref<ColorPicker> pickerRef(picker);
     for (size_t i = 0; i < std::size(swatches); ++i) {
-        GameObject* sw = Centered(go, "Swatch", {(static_cast<float>(i) - 3) * 72, -220}, {58, 58});
+        GameObject* sw = Centered(go, "Swatch", {(static_cast<float>(i) - 3) * 72, -205}, {58, 58});
         Image* img = Paint(sw, swatches[i], true);
         auto* item = sw->AddComponent<ItemCustomize>();
         item->button = sw->AddComponent<Button>();
@@ -227,8 +229,8 @@ void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
     GameObject* go = s->gameObject();
 
     // Wheel models: the dots scroll past a spinning wheel picture.
-    GameObject* wheelCol = Centered(go, "WheelPanel", {-130, 80}, {200, 560});
-    Label(go, "WheelCaption", "RIM", 32, {-130, 330}, {200, 44}, kGold);
+    GameObject* wheelCol = Centered(go, "WheelPanel", {-130, 20}, {200, 560});
+    Label(go, "WheelCaption", "RIM", 32, {-130, 320}, {200, 44}, kGold);
     auto* wheel = wheelCol->AddComponent<WheelSelectOptionPanel>();
     GameObject* dots = Centered(wheelCol, "Dots", {0, 0}, {10, 10});
     wheel->dotParentRectTransform = Rt(dots);
@@ -241,7 +243,7 @@ void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
     picImg->sprite = WheelPicture();
     wheel->wheelRectTransform = Rt(pic);
     b.wheelPrev = Step(wheelCol, "Prev", "UP", {0, 230}, wheel, false);
-    b.wheelNext = Step(wheelCol, "Next", "DN", {0, -230}, wheel, true);
+    b.wheelNext = Step(wheelCol, "Next", "DN", {0, -210}, wheel, true);
     wheel->imageButtonPrev = b.wheelPrev->gameObject()->GetComponent<Image>();
     wheel->imageButtonNext = b.wheelNext->gameObject()->GetComponent<Image>();
     wheel->imageButtonSpriteEnabled = Flat("CustomizeStepOn");
@@ -249,8 +251,8 @@ void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
     s->selectWheelPanel = wheel;
 
     // Tyres: a column of dots with the tyre picture on the current one.
-    GameObject* tyreCol = Centered(go, "TyrePanel", {130, 80}, {160, 560});
-    Label(go, "TyreCaption", "TYRE", 32, {130, 330}, {200, 44}, kGold);
+    GameObject* tyreCol = Centered(go, "TyrePanel", {130, 20}, {160, 560});
+    Label(go, "TyreCaption", "TYRE", 32, {130, 320}, {200, 44}, kGold);
     auto* tyre = tyreCol->AddComponent<TireOptionPanel>();
     GameObject* bar = Centered(tyreCol, "Bar", {0, 0}, {12, 360});
     tyre->imageBar = Paint(bar, Color(1, 1, 1, 0.2f), false);
@@ -274,8 +276,8 @@ void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
     s->selectTyrePanel = tyre;
 
     // Ride height.
-    Label(go, "HeightCaption", "RIDE HEIGHT", 30, {-150, -250}, {220, 44}, kGold, true, engine::TextAnchor::MiddleLeft);
-    GameObject* track = Centered(go, "HeightSlider", {90, -250}, {260, 16});
+    Label(go, "HeightCaption", "RIDE HEIGHT", 30, {-150, -290}, {220, 44}, kGold, true, engine::TextAnchor::MiddleLeft);
+    GameObject* track = Centered(go, "HeightSlider", {90, -290}, {260, 16});
     Paint(track, Color(1, 1, 1, 0.25f), false);
     GameObject* knob = Centered(track, "Knob", {0, 0}, {50, 50});
     Paint(knob, Color::white());
