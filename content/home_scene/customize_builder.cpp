@@ -400,6 +400,11 @@ CustomizeBuild BuildCustomizePanel(GameObject* panel, GarageController* g) {
         garage->OnClickCustomize();
         if (menu) menu->Show();
     });
+    auto* closer = panel->AddComponent<CustomizePanelCloser>();
+    closer->screens = {b.menu, b.color, b.decal, b.rim};
+    closer->onClosed = [garage] {
+        if (garage) garage->OnClickCustomizeBack();
+    };
     g->goCustomizeCar = root;
     g->buttonCustomize = b.openButton;
     Last() = b;

@@ -448,6 +448,12 @@ void CustomizeRimUIController::Apply() {
     Hide();
 }
 
+void CustomizePanelCloser::OnDisable() {
+    for (auto& s : screens)
+        if (s) s->SetActive(false);
+    if (onClosed) onClosed();
+}
+
 // ---- keeping a confirmed look -------------------------------------------------------------------------------
 
 bool CommitLook(engine::GameObject* car, const CarCustomizeProperty& look) {

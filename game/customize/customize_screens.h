@@ -218,6 +218,8 @@ public:
     void Awake() override;
     void OnShowExtras() override;
     void Hide() override;
+    // Switched off without a hide (the garage closed under it): the preview is undone all the same.
+    void OnDisable() override { OnUIHide(); }
     void OnWheelIndexChanged(int index) { ChangeWheel(index); }
     void OnTyreIndexChanged(int index) { ChangeTyre(index); }
     void OnSuspensionChange(float value) { ChangeSuspension(value); }
@@ -231,6 +233,16 @@ public:
 private:
     void Remount();
     void TurnFrontWheels(float degrees);
+};
+
+// On the garage panel: when the panel goes (the player leaves the garage), the customization screens close at
+// once and the garage is back to its stats and strip for the next visit.
+class CustomizePanelCloser : public engine::Component {
+    STL_COMPONENT(CustomizePanelCloser)
+public:
+    std::vector<engine::Ref<BaseUIController>> screens;
+    std::function<void()> onClosed;
+    void OnDisable() override;
 };
 
 // Keeps a confirmed look: puts it on the car, writes it to the settings store under the car's key together with

@@ -176,6 +176,25 @@ TEST_F(CustomizeFlow, WheelPanelsClampAndTheWheelEditorKeepsWhatWasApplied) {
         << "the applied wheels stay after the editor closed";
 }
 
+TEST_F(CustomizeFlow, LeavingTheGarageMidEditUndoesThePreviewAndClosesThePanel) {
+    OpenGarage();
+    const size_t stockRim = RimVertices();
+    OpenEditor(ui().menuRim);
+    Press(ui().wheelNext);
+    Frames(1);
+    ASSERT_NE(RimVertices(), stockRim);
+    Press(game::LastHomeSceneBuild().garageBackButton);
+    Step(2);
+    Frames(1);
+    EXPECT_EQ(RimVertices(), stockRim);
+    Press(game::LastHomeSceneBuild().garageButton);
+    Step(1.2);
+    EXPECT_FALSE(ui().rim->gameObject()->activeSelf());
+    EXPECT_FALSE(garage()->goCustomizeCar->activeSelf());
+    EXPECT_TRUE(garage()->goScrollCar->activeInHierarchy()) << "the strip is back";
+    EXPECT_TRUE(ui().openButton->gameObject()->activeInHierarchy());
+}
+
 TEST_F(CustomizeFlow, APaidLookAndTheCashSurviveARestart) {
     testing_support::TempDir data;
     {
