@@ -283,9 +283,9 @@ void ApplyLook(engine::GameObject* car, const CarCustomizeProperty& look) {
 
     const float height = look.suspension * CarCustomizeProperty::maxSuspensionDistance;
     if (cc && cc->enabled()) {
-        // A driven car: longer springs hold the body higher over its wheels.
-        for (auto& w : cc->wheels)
-            if (w) w->restLength = cc->params.suspension.restLength + height;
+        // A driven car: its wheels hang lower under the body, so the springs hold the body that much higher.
+        for (size_t i = 0; i < cc->wheels.size() && i < cc->params.wheels.size(); ++i)
+            if (auto& w = cc->wheels[i]) w->params.position = cc->params.wheels[i].position - engine::Vector3(0, height, 0);
     } else {
         SetShownRideHeight(car, height);
     }

@@ -140,8 +140,8 @@ bool StoreLook(const CarCustomizeProperty& p);
 // the car as built (paint, wheel models "stock"). Returns the keeper (null for a null object).
 CarCustomizeKeeper* EnsureCustomization(engine::GameObject* car, const std::string& carId);
 // Puts the record's look on the car: colours and decal, wheel models, ride height. A driven car (its controller
-// enabled) gets the ride height as longer or shorter springs; a shown car gets its body raised above its
-// wheels. Wheel ids that the wheel catalogue does not know leave the car's wheels as they are.
+// enabled) gets the ride height as wheels hanging that much lower under the body (its springs then carry the
+// body higher); a shown car gets its body raised above its wheels. Wheel ids that the wheel catalogue does not know leave the car's wheels as they are.
 void ApplyLook(engine::GameObject* car, const CarCustomizeProperty& look);
 // EnsureCustomization, then the stored look (if any) through ApplyLook. Returns the keeper.
 CarCustomizeKeeper* ApplyStoredLook(engine::GameObject* car, const std::string& carId);

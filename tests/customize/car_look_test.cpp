@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -148,12 +149,25 @@ TEST_F(CarLook, RideHeightLiftsAShownBodyAndLengthensADrivenCarsSprings) {
     EXPECT_NEAR(shown->transform()->position().y - y0, 0.1f, 1e-4f);
     EXPECT_NEAR(shown->wheels[0]->transform()->position().y, wheelY0, 1e-4f) << "the wheels stay on the ground";
 
-    engine::CarController* driven = Spawn(1, true);
-    const float rest = driven->params.suspension.restLength;
-    game::EnsureCustomization(driven->gameObject(), "car_2");
+    // A driven car settles on its springs that much higher above the ground.
+    auto settled = [&](const CarCustomizeProperty* withLook) {
+        engine::CarController* driven = Spawn(1, true);
+        if (withLook) {
+            game::EnsureCustomization(driven->gameObject(), "car_2");
+            game::ApplyLook(driven->gameObject(), *withLook);
+        }
+        Step(4);
+        const float y = driven->transform()->position().y;
+        engine::Destroy(driven->gameObject());
+        Frames(1);
+        return y;
+    };
+    engine::GameObject* ground = engine::GameObject::Create("Ground");
+    ground->AddComponent<engine::BoxCollider>()->size = engine::Vector3(200, 1, 200);
+    ground->transform()->set_position({0, -0.5f, 0});
+    const float stock = settled(nullptr);
     look.carId = "car_2";
-    game::ApplyLook(driven->gameObject(), look);
-    for (auto& w : driven->wheels) EXPECT_FLOAT_EQ(w->restLength, rest + 0.1f);
+    EXPECT_NEAR(settled(&look) - stock, 0.1f, 0.01f);
 }
 
 TEST_F(CarLook, StoredLookRoundTripsAndADamagedOneIsNamedAndLeftAlone) {
