@@ -67,7 +67,7 @@ Rigidbody* AddCarBody(GameObject* root, const CarTemplate& t) {
 // well as the base colour, so a per-renderer override of either shows on the car.
 std::shared_ptr<Material> MakeBodyMaterial(const CarTemplate& t) {
     const Color bodyColor = t.look.paint;
-    auto bodyMaterial = std::make_shared<Material>();
+    auto bodyMaterial = std::make_shared<Material>(shaders::kCarPaint);
     bodyMaterial->name = t.name + " Body";
     bodyMaterial->set_color(bodyColor);
     bodyMaterial->SetColor("_MainColor", bodyColor);

@@ -7,6 +7,7 @@
 
 #include "content/capture/level_pictures.h"
 #include "content/game_scene/ui_builder.h"
+#include "content/home_scene/customize_builder.h"
 #include "content/home_scene/home_config.h"
 #include "content/home_scene/home_ui_kit.h"
 #include "engine/core/engine.h"
@@ -427,6 +428,7 @@ void BuildGaragePanel(HomeSceneBuild& b, MainMenuManager* m, GameObject* root, G
                                &MainMenuManager::OnClickShowHome);
     g->buttonPlay = b.garagePlayButton;
     g->buttonReady = b.garageReadyButton;
+    BuildCustomizePanel(panel, g);
     panel->SetActive(false);
     m->popupGarage = panel;
 }

@@ -8,6 +8,7 @@
 #include "engine/tween/transform_tweens.h"
 #include "engine/ui/ui_tweens.h"
 #include "game/ads/ad_manager.h"
+#include "game/customize/car_customize.h"
 #include "game/economy/shop_ui_controller.h"
 #include "game/frontend/loading_manager.h"
 #include "game/frontend/main_menu_manager.h"
@@ -124,6 +125,7 @@ void GarageController::InitCar() {
             rb->angularDrag = 100;
             rb->isKinematic = true;
         }
+        if (const engine::CarTemplate* t = vehicles.GetTemplate(i)) ApplyStoredLook(go, t->name);
         go->SetActive(false);
         listCars.emplace_back(go);
     }
@@ -210,6 +212,8 @@ void GarageController::SetCarInfo(int index) {
 
 void GarageController::UpdateCarFrameState(CarUIFrame* frame) {
     if (!frame) return;
+    if (buttonCustomize)
+        buttonCustomize->gameObject()->SetActive(!frame->isLock && !(goCustomizeCar && goCustomizeCar->activeSelf()));
     if (frame->isLock) {
         SetButtonUnlockCar(frame->costCash, frame->costDiamond, frame->costAds);
         return;
@@ -327,6 +331,20 @@ void GarageController::UnlockAllCar() {
     engine::VehicleSystem& vehicles = engine::VehicleSystem::Get();
     for (int i = 0; i < vehicles.templateCount(); ++i)
         if (const engine::CarTemplate* t = vehicles.GetTemplate(i)) p->carData.AddCar(t->name);
+}
+
+void GarageController::OnClickCustomize() {
+    if (goCarInfo) goCarInfo->SetActive(false);
+    if (goScrollCar) goScrollCar->SetActive(false);
+    if (goCustomizeCar) goCustomizeCar->SetActive(true);
+    if (buttonCustomize) buttonCustomize->gameObject()->SetActive(false);
+}
+
+void GarageController::OnClickCustomizeBack() {
+    if (goCustomizeCar) goCustomizeCar->SetActive(false);
+    if (goCarInfo) goCarInfo->SetActive(true);
+    if (goScrollCar) goScrollCar->SetActive(true);
+    UpdateCarFrameState(currentCarSelected.get());
 }
 
 void GarageController::DelayDoFunction(float delay, std::function<void()> action) {

@@ -10,6 +10,8 @@
 // player confirms (Ready) or starts a level (Play). Not enough cash opens the cash offer, not enough diamonds the
 // shop; nothing is spent.
 //
+// Every display car wears the look the player gave it (its stored look, game/customize/car_customize.h).
+//
 // Guards: a profile whose `currentCarSelected` is outside the catalogue (an old save, a shorter catalogue) shows
 // car 0; a catalogue shorter than the five visible slots of the strip never scrolls it.
 #pragma once
@@ -75,6 +77,9 @@ public:
     engine::Ref<engine::Button> buttonPlay, buttonReady;
     engine::Ref<engine::Button> buttonUnlockCarCash, buttonUnlockCarAds, buttonUnlockCarDiamond;
     engine::Ref<engine::GameObject> goScrollCar, goCarInfo;
+    // The customization panel and the button that opens it (shown for an owned car only).
+    engine::Ref<engine::GameObject> goCustomizeCar;
+    engine::Ref<engine::Button> buttonCustomize;
     float stripStep = 296;   // strip units per frame
     int visibleSlots = 5;    // frames in view; the shown car sits in the middle one except near the ends
 
@@ -93,6 +98,9 @@ public:
     void UnlockCarExternal(int carID);
     void UnlockAllCar();
     void DelayDoFunction(float delay, std::function<void()> action);
+    // Stats and strip out, customization panel in; and back.
+    void OnClickCustomize();
+    void OnClickCustomizeBack();
 
     int carCount() const { return static_cast<int>(listCarUIFrames.size()); }
     // The index of the car shown now (0 when there is none).

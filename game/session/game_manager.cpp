@@ -15,6 +15,7 @@
 #include "game/ads/ad_manager.h"
 #include "game/cameras/drive_camera_controller.h"
 #include "game/cameras/level_intro.h"
+#include "game/customize/car_customize.h"
 #include "game/frontend/loading_manager.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/profile/user_data.h"
@@ -136,6 +137,7 @@ void GameManager::Spawn() {
         engine::Log::Error("GameManager: car {} is not in the car catalogue", selectedVehicleIndex);
         return;
     }
+    ApplyStoredLook(car->gameObject(), car->params.name);
     SessionEvents::Emit("spawn", fmt::format("{} at ({:.1f}, {:.1f}, {:.1f})", car->params.name, at.x, at.y, at.z));
     if (driveCamera) driveCamera->SetTarget(car->body());
 }
