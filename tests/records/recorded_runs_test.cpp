@@ -7,7 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include "backends/common/desktop_platform.h"
 #include "content/records/level_check.h"
+#include "engine/platform/platform.h"
 #include "engine/core/transform.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/records/ghost_car.h"
@@ -106,12 +108,25 @@ TEST_F(RecordedRuns, AWinKeepsItsTimeAndItsGhostDrivesTheNextRun) {
 // The recorded inputs of an autopilot win, fed back to the car per fixed step in a fresh engine, reproduce the
 // run: the same result and the same time to the step, on the same poses.
 TEST_F(RecordedRuns, AReplayOfAnAutopilotWinReproducesItsResultAndTime) {
-    WinLevel(1);
-    game::ReplayData replay = recorder()->MakeReplay();
-    ASSERT_TRUE(replay.won);
+    // The data folder of this test: the win screen's SAVE REPLAY writes there.
     testing_support::TempDir dir;
-    const fs::path file = dir.path() / "run.json";
-    std::ofstream(file) << game::WriteReplay(replay);
+    const auto platform = engine::CurrentPlatformIO();
+    engine::InstallPlatformIO(
+        std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{{}, dir.path(), {}}));
+    WinLevel(1);
+    RunUntil([] { return false; }, 3.0);  // the screen's entry, as a player waits for it
+    Tap(recorder()->winSaveReplay);
+    EXPECT_EQ(recorder()->winSaveReplayCaption->text, "REPLAY SAVED");
+    engine::InstallPlatformIO(platform);
+    fs::path file;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("replay-Track-02-", 0) == 0) file = e.path();
+    ASSERT_FALSE(file.empty()) << "a replay file in the data folder";
+    std::ifstream saved(file);
+    auto replay = game::ParseReplay(std::string{std::istreambuf_iterator<char>(saved), {}}, file.string());
+    ASSERT_TRUE(replay.ok()) << replay.error;
+    ASSERT_TRUE(replay->won);
+    EXPECT_EQ(replay->steps, recorder()->steps());
 
     std::string out(4096, '\0');
     std::FILE* o = fmemopen(out.data(), out.size(), "w");
@@ -122,8 +137,9 @@ TEST_F(RecordedRuns, AReplayOfAnAutopilotWinReproducesItsResultAndTime) {
     EXPECT_NE(out.find("poses within 0.00"), std::string::npos) << "under a centimetre: " << out.c_str();
 
     // A replay whose inputs were tampered with (the gas let off half way) does not reproduce.
-    for (size_t i = replay.inputs.size() / 2; i < replay.inputs.size(); ++i) replay.inputs[i].throttle *= 0.5f;
-    std::ofstream(file) << game::WriteReplay(replay);
+    game::ReplayData tampered = *replay;
+    for (size_t i = tampered.inputs.size() / 2; i < tampered.inputs.size(); ++i) tampered.inputs[i].throttle *= 0.5f;
+    std::ofstream(file) << game::WriteReplay(tampered);
     out.assign(4096, '\0');
     o = fmemopen(out.data(), out.size(), "w");
     EXPECT_EQ(game::CheckReplayFile(file.string(), "", ContentDir(), o, stderr), 1);
