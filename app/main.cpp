@@ -321,17 +321,24 @@ struct ProfileStore {
     std::string notice;  // what was repaired on the way in, for the player
 };
 
-// Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
-std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
+// The wall clock and the platform; files, folders and the environment go through the platform from here on.
+// Null (the problem said on stderr) when there is no content to play.
+std::shared_ptr<engine::DesktopPlatform> InstallPlatform(const Options& o) {
     engine::InstallSystemWallClock();
-    // Files, folders and the environment go through the platform from here on.
     auto platform =
         std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{o.contentDir, o.dataDir, {}});
     engine::InstallPlatformIO(platform);
     if (platform->contentRoot().empty()) {
         std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
-        return kExitFailed;
+        return nullptr;
     }
+    return platform;
+}
+
+// Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
+std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
+    auto platform = InstallPlatform(o);
+    if (!platform) return kExitFailed;
     auto dir = platform->DataDir();
     if (!dir.ok()) {
         std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
@@ -655,14 +662,8 @@ void PrintSummary(const FrameFigures& figures) {
 // --check-level and --replay: headless runs in engines of their own, with the player's data left alone.
 std::optional<int> RunTool(const Options& o) {
     if (o.checkLevel.empty() && o.replayFile.empty()) return std::nullopt;
-    engine::InstallSystemWallClock();
-    auto platform =
-        std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{o.contentDir, o.dataDir, {}});
-    engine::InstallPlatformIO(platform);
-    if (platform->contentRoot().empty()) {
-        std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
-        return kExitFailed;
-    }
+    auto platform = InstallPlatform(o);
+    if (!platform) return kExitFailed;
     const std::string content = platform->contentRoot().string();
     if (!o.checkLevel.empty()) return game::CheckLevelFile(o.checkLevel, content, stdout, stderr);
     return game::CheckReplayFile(o.replayFile, o.levelFile, content, stdout, stderr);

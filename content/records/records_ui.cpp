@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "content/home_scene/home_ui_kit.h"
 #include "engine/core/game_object.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/rect_transform.h"
@@ -11,7 +12,6 @@
 #include "game/ingame_ui/ui_manager.h"
 #include "game/records/byte_codec.h"
 #include "game/records/run_recorder.h"
-#include "game/ui/one_shot_ui_audio_handler.h"
 
 namespace game {
 
@@ -19,58 +19,15 @@ namespace {
 
 using engine::Color;
 using engine::GameObject;
-using engine::RectTransform;
 using engine::Text;
 using engine::Vector2;
-
-RectTransform* Rt(GameObject* go) { return static_cast<RectTransform*>(go->transform()); }
-
-GameObject* Node(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size) {
-    GameObject* go = GameObject::CreateUI(name);
-    RectTransform* rt = Rt(go);
-    rt->SetParent(parent->transform(), false);
-    rt->set_anchorMin(anchor);
-    rt->set_anchorMax(anchor);
-    rt->set_sizeDelta(size);
-    rt->set_anchoredPosition(pos);
-    return go;
-}
-
-engine::Image* Paint(GameObject* go, Color c, bool raycast) {
-    auto* img = go->AddComponent<engine::Image>();
-    img->color = c;
-    img->raycastTarget = raycast;
-    return img;
-}
-
-Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Vector2 pos, Vector2 box,
-            Color color = Color::white(), engine::TextAnchor align = engine::TextAnchor::MiddleCenter) {
-    GameObject* go = Node(parent, name, {0.5f, 0.5f}, pos, box);
-    Text* t = go->AddComponent<Text>();
-    t->text = text;
-    t->fontName = "DejaVuSans-Bold";
-    t->fontSize = size;
-    t->alignment = align;
-    t->color = color;
-    t->raycastTarget = false;
-    auto* outline = go->AddComponent<engine::Outline>();
-    outline->effectColor = Color(0, 0, 0, 0.6f);
-    outline->effectDistance = {2, -2};
-    return t;
-}
-
-engine::Button* MakeButton(GameObject* parent, const std::string& name, Vector2 anchor, Vector2 pos, Vector2 size,
-                           Color color) {
-    GameObject* go = Node(parent, name, anchor, pos, size);
-    Paint(go, color, true);
-    auto* b = go->AddComponent<engine::Button>();
-    PlayClickSound(b);
-    return b;
-}
-
-const Color kPanel{0.09f, 0.11f, 0.16f, 0.94f};
-const Color kGold{1.0f, 0.8f, 0.2f, 1};
-const Color kBlue{0.16f, 0.47f, 0.93f, 1};
+using homeui::kBlue;
+using homeui::kGold;
+using homeui::kGrey;
+using homeui::kPanel;
+using homeui::Label;
+using homeui::Node;
+using homeui::Paint;
 
 void BuildHudTimer(RunRecorder* r, GameObject* hud) {
     GameObject* box = Node(hud, "RunTimer", {1, 1}, {-190, -75}, {340, 120});
@@ -88,7 +45,7 @@ void BuildWinPanel(RunRecorder* r, TrackCompleteUIController* win) {
     GameObject* badge = Node(panel, "Medal", {0.5f, 0.5f}, {0, -20}, {300, 90});
     r->winMedalBadge = Paint(badge, kGold, false);
     r->winMedal = Label(badge, "Text", "", 50, {0, 0}, {290, 84}, Color(0.15f, 0.1f, 0.02f, 1));
-    engine::Button* save = MakeButton(panel, "SaveReplay", {0.5f, 0.5f}, {0, -140}, {340, 100}, kBlue);
+    engine::Button* save = homeui::MakeButton(panel, "SaveReplay", "", {0, -140}, {340, 100}, kBlue);
     r->winSaveReplay = save;
     r->winSaveReplayCaption = Label(save->gameObject(), "Caption", "SAVE REPLAY", 36, {0, 0}, {330, 90});
     engine::Ref<RunRecorder> ref = r;
@@ -103,8 +60,8 @@ void BuildWinPanel(RunRecorder* r, TrackCompleteUIController* win) {
 void BuildGhostSwitch(RunRecorder* r, TrackPauseUIController* pause) {
     GameObject* row = Node(pause->gameObject(), "GhostRow", {0.5f, 0.5f}, {0, -430}, {900, 110});
     Paint(row, kPanel, false);
-    Label(row, "Caption", "GHOST", 40, {-300, 0}, {240, 60}, Color::white(), engine::TextAnchor::MiddleLeft);
-    engine::Button* toggle = MakeButton(row, "GhostSwitch", {0.5f, 0.5f}, {120, 0}, {300, 84}, Color(0.35f, 0.38f, 0.45f, 1));
+    Label(row, "Caption", "GHOST", 40, {-300, 0}, {240, 60}, Color::white(), true, engine::TextAnchor::MiddleLeft);
+    engine::Button* toggle = homeui::MakeButton(row, "GhostSwitch", "", {120, 0}, {300, 84}, kGrey);
     r->pauseGhostState = Label(toggle->gameObject(), "State", "ON", 40, {0, 0}, {290, 80}, Color(0.55f, 0.85f, 1, 1));
     engine::Ref<RunRecorder> ref = r;
     toggle->onClick.AddListener([ref] {
