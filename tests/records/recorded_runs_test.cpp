@@ -10,7 +10,9 @@
 #include "backends/common/desktop_platform.h"
 #include "content/records/level_check.h"
 #include "engine/platform/platform.h"
+#include "content/home_scene/home_scene.h"
 #include "engine/core/transform.h"
+#include "game/frontend/main_menu_manager.h"
 #include "game/frontend/track_complete_ui_controller.h"
 #include "game/records/ghost_car.h"
 #include "game/records/level_records.h"
@@ -145,6 +147,22 @@ TEST_F(RecordedRuns, AReplayOfAnAutopilotWinReproducesItsResultAndTime) {
     EXPECT_EQ(game::CheckReplayFile(file.string(), "", ContentDir(), o, stderr), 1);
     std::fclose(o);
     EXPECT_NE(out.find("NOT REPRODUCED"), std::string::npos) << out.c_str();
+}
+
+// The level lists show each finished level's medal and best time, and nothing on a level not yet finished.
+TEST_F(RecordedRuns, LevelListsShowMedalAndBestTime) {
+    game::RecordFinish({game::GameMode::Track, 1}, 2882, 54, 68, nullptr);
+    game::RecordFinish({game::GameMode::VizuRivoz, 0}, 1500, 24, 30, nullptr);
+    game::RegisterHomeScene(engine().scenes(), {ContentDir()});
+    engine().scenes().LoadImmediately(game::kHomeSceneIndex);
+    game::MainMenuManager* menu = nullptr;
+    ASSERT_TRUE(RunUntil([&] { return (menu = game::MainMenuManager::Instance.get()) && menu->loadingDone; }, 10));
+    ASSERT_EQ(menu->trackItems.size(), 20u);
+    ASSERT_EQ(menu->vizuRivozItems.size(), 4u);
+    EXPECT_EQ(menu->trackItems[1]->textRecord->text, "GOLD 0:48.033");
+    EXPECT_TRUE(menu->trackItems[1]->textRecord->transform()->parent()->gameObject()->activeSelf());
+    EXPECT_FALSE(menu->trackItems[0]->textRecord->transform()->parent()->gameObject()->activeSelf());
+    EXPECT_EQ(menu->vizuRivozItems[0]->textRecord->text, "SILVER 0:25.000");
 }
 
 // The example level of the players' guide can be won by both autopilots; a copy with a broken field is refused,
