@@ -31,15 +31,6 @@ fs::path Example() { return testing_support::SourceDir() / "content" / "levels" 
 class RecordedRuns : public session_test::SessionFixture {
 protected:
     game::RunRecorder* recorder() { return build().recorder; }
-    // Drives the level until the win screen shows.
-    void WinLevel(int index) {
-        game::Autopilot::startStyle = game::AutopilotStyle::Smooth;
-        LoadLevel(game::GameMode::Track, index);
-        ASSERT_NE(gm(), nullptr) << build().error;
-        ASSERT_NE(recorder(), nullptr);
-        ASSERT_TRUE(RunUntil([&] { return Happened("win") || ui()->IsLoseShowing(); }, 300.0));
-        ASSERT_TRUE(Happened("win"));
-    }
 };
 
 // Track 1 won by the autopilot: the clock ran from the hand-over of the controls to the landing, the win screen
@@ -108,45 +99,66 @@ TEST_F(RecordedRuns, AWinKeepsItsTimeAndItsGhostDrivesTheNextRun) {
 }
 
 // The recorded inputs of an autopilot win, fed back to the car per fixed step in a fresh engine, reproduce the
-// run: the same result and the same time to the step, on the same poses.
+// run: the same result and the same time to the step, on the same poses. (The example level: a short lap, and
+// a replay of a player's level file, which names the file it needs by its contents.)
 TEST_F(RecordedRuns, AReplayOfAnAutopilotWinReproducesItsResultAndTime) {
     // The data folder of this test: the win screen's SAVE REPLAY writes there.
     testing_support::TempDir dir;
     const auto platform = engine::CurrentPlatformIO();
     engine::InstallPlatformIO(
         std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{{}, dir.path(), {}}));
-    WinLevel(1);
+    game::Autopilot::startStyle = game::AutopilotStyle::Smooth;
+    profile().currentModeSelected = game::GameMode::Track;
+    profile().currentTrackSelected = 0;
+    engine().scenes().Register(game::kHomeSceneIndex, "Home", [](engine::Scene&) {});
+    game::GameSceneOptions o;
+    o.contentDir = ContentDir();
+    o.autoplay = true;
+    o.levelFile = Example().string();
+    game::RegisterGameScene(engine().scenes(), o);
+    engine().scenes().LoadImmediately(game::kGameSceneIndex);
+    ASSERT_NE(recorder(), nullptr) << build().error;
+    ASSERT_TRUE(RunUntil([&] { return Happened("win") || ui()->IsLoseShowing(); }, 120.0));
+    ASSERT_TRUE(Happened("win"));
     RunUntil([] { return false; }, 3.0);  // the screen's entry, as a player waits for it
     Tap(recorder()->winSaveReplay);
     EXPECT_EQ(recorder()->winSaveReplayCaption->text, "REPLAY SAVED");
     engine::InstallPlatformIO(platform);
     fs::path file;
     for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().filename().string().rfind("replay-Track-02-", 0) == 0) file = e.path();
+        if (e.path().filename().string().rfind("replay-custom-", 0) == 0) file = e.path();
     ASSERT_FALSE(file.empty()) << "a replay file in the data folder";
     std::ifstream saved(file);
     auto replay = game::ParseReplay(std::string{std::istreambuf_iterator<char>(saved), {}}, file.string());
     ASSERT_TRUE(replay.ok()) << replay.error;
     ASSERT_TRUE(replay->won);
     EXPECT_EQ(replay->steps, recorder()->steps());
+    EXPECT_EQ(replay->levelFile, "first_jump.json");
 
-    std::string out(4096, '\0');
-    std::FILE* o = fmemopen(out.data(), out.size(), "w");
-    const int code = game::CheckReplayFile(file.string(), "", ContentDir(), o, stderr);
-    std::fclose(o);
-    EXPECT_EQ(code, 0) << out.c_str();
-    EXPECT_NE(out.find("REPRODUCED"), std::string::npos) << out.c_str();
-    EXPECT_NE(out.find("poses within 0.00"), std::string::npos) << "under a centimetre: " << out.c_str();
+    auto check = [&](const fs::path& f, const std::string& levelFile, std::string& out) {
+        out.assign(4096, '\0');
+        std::string err(4096, '\0');
+        std::FILE* so = fmemopen(out.data(), out.size(), "w");
+        std::FILE* se = fmemopen(err.data(), err.size(), "w");
+        const int code = game::CheckReplayFile(f.string(), levelFile, ContentDir(), so, se);
+        std::fclose(so);
+        std::fclose(se);
+        out = out.c_str() + std::string(err.c_str());
+        return code;
+    };
+    std::string out;
+    EXPECT_EQ(check(file, Example().string(), out), 0) << out;
+    EXPECT_NE(out.find("REPRODUCED"), std::string::npos) << out;
+    EXPECT_NE(out.find("poses within 0.00"), std::string::npos) << "under a centimetre: " << out;
+    EXPECT_EQ(check(file, "", out), 2) << out;
+    EXPECT_NE(out.find("give it with --level-file PATH"), std::string::npos) << out;
 
     // A replay whose inputs were tampered with (the gas let off half way) does not reproduce.
     game::ReplayData tampered = *replay;
     for (size_t i = tampered.inputs.size() / 2; i < tampered.inputs.size(); ++i) tampered.inputs[i].throttle *= 0.5f;
     std::ofstream(file) << game::WriteReplay(tampered);
-    out.assign(4096, '\0');
-    o = fmemopen(out.data(), out.size(), "w");
-    EXPECT_EQ(game::CheckReplayFile(file.string(), "", ContentDir(), o, stderr), 1);
-    std::fclose(o);
-    EXPECT_NE(out.find("NOT REPRODUCED"), std::string::npos) << out.c_str();
+    EXPECT_EQ(check(file, Example().string(), out), 1) << out;
+    EXPECT_NE(out.find("NOT REPRODUCED"), std::string::npos) << out;
 }
 
 // The level lists show each finished level's medal and best time, and nothing on a level not yet finished.
