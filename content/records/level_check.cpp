@@ -48,6 +48,7 @@ SessionOutcome RunSession(const SessionSpec& spec) {
     o.autoplay = spec.replay == nullptr;
     o.levelFile = spec.levelFile;
     o.replay = spec.replay;
+    const AutopilotStyle styleBefore = Autopilot::startStyle;
     Autopilot::startStyle = spec.style;
     RegisterGameScene(eng.scenes(), o);
 
@@ -71,6 +72,7 @@ SessionOutcome RunSession(const SessionSpec& spec) {
     if (!build.error.empty() || !build.recorder) {
         if (out.error.empty()) out.error = build.error.empty() ? "the level could not be built" : build.error;
         SessionEvents::Clear();
+        Autopilot::startStyle = styleBefore;
         return out;
     }
     recorder = build.recorder;
@@ -87,6 +89,7 @@ SessionOutcome RunSession(const SessionSpec& spec) {
         out.replay.won = out.won;
     }
     SessionEvents::Clear();
+    Autopilot::startStyle = styleBefore;
     return out;
 }
 
@@ -162,6 +165,13 @@ int CheckReplayFile(const std::string& replayPath, const std::string& levelFile,
     auto text = engine::Io().ReadFile(replayPath);
     if (!text.ok()) {
         std::fprintf(err, "replay: %s\n", text.error.c_str());
+        return 2;
+    }
+    // A replay of an hour of driving is a few megabytes: anything far larger is not one.
+    constexpr size_t kMaxReplayBytes = 16u << 20;
+    if (text->size() > kMaxReplayBytes) {
+        std::fprintf(err, "replay: %s: %zu bytes, expected at most %zu (not a replay file)\n", replayPath.c_str(),
+                     text->size(), kMaxReplayBytes);
         return 2;
     }
     auto replay = ParseReplay(*text, replayPath);
