@@ -27,14 +27,14 @@ namespace game {
 
 double SessionOutcome::seconds() const { return StepsToSeconds(steps); }
 
-SessionOutcome RunSession(const SessionSpec& spec) {
+SessionOutcome RunSession(const SessionPlan& plan) {
     SessionOutcome out;
     engine::Engine& eng = engine::Engine::Current();
     if (!UserData::current) UserData::Load(false);
     UserData& profile = *UserData::current;
-    profile.currentModeSelected = spec.mode;
-    profile.currentTrackSelected = spec.levelIndex;
-    profile.currentCarSelected = spec.car;
+    profile.currentModeSelected = plan.mode;
+    profile.currentTrackSelected = plan.levelIndex;
+    profile.currentCarSelected = plan.car;
     {
         engine::ConstructionBatch batch;
         LoadingManager* loading = LoadingManager::Instance();
@@ -44,12 +44,12 @@ SessionOutcome RunSession(const SessionSpec& spec) {
     // Home is where a run ends: nothing is built there.
     if (!eng.scenes().HasScene(kHomeSceneIndex)) eng.scenes().Register(kHomeSceneIndex, "Home", [](engine::Scene&) {});
     GameSceneOptions o;
-    o.contentDir = spec.contentDir;
-    o.autoplay = spec.replay == nullptr;
-    o.levelFile = spec.levelFile;
-    o.replay = spec.replay;
+    o.contentDir = plan.contentDir;
+    o.autoplay = plan.replay == nullptr;
+    o.levelFile = plan.levelFile;
+    o.replay = plan.replay;
     const AutopilotStyle styleBefore = Autopilot::startStyle;
-    Autopilot::startStyle = spec.style;
+    Autopilot::startStyle = plan.style;
     RegisterGameScene(eng.scenes(), o);
 
     SessionEvents::Clear();
@@ -77,7 +77,7 @@ SessionOutcome RunSession(const SessionSpec& spec) {
     }
     recorder = build.recorder;
     engine::Ref<RunRecorder> keep = recorder;
-    const int frames = static_cast<int>(spec.timeLimitSeconds * 60);
+    const int frames = static_cast<int>(plan.timeLimitSeconds * 60);
     for (int i = 0; i < frames && !out.won && !out.lost; ++i) {
         eng.RunFrame(1.0 / 60.0);
         if (!keep) break;
@@ -93,7 +93,7 @@ SessionOutcome RunSession(const SessionSpec& spec) {
     return out;
 }
 
-SessionOutcome RunSessionInFreshEngine(const SessionSpec& spec) {
+SessionOutcome RunSessionInFreshEngine(const SessionPlan& plan) {
     auto eng = std::make_unique<engine::Engine>();
     engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
     // The shipped deployment settings, as the game runs with them (the simulated ads show nothing headless).
@@ -105,7 +105,7 @@ SessionOutcome RunSessionInFreshEngine(const SessionSpec& spec) {
     }
     UserData::Unload();
     UserData::Load(false);
-    SessionOutcome out = RunSession(spec);
+    SessionOutcome out = RunSession(plan);
     UserData::Unload();
     eng.reset();
     return out;
@@ -129,12 +129,12 @@ int CheckLevelFile(const std::string& path, const std::string& contentDir, std::
     const bool vizu = def->mode == GameMode::VizuRivoz;
     for (AutopilotStyle style : {AutopilotStyle::Smooth, AutopilotStyle::Keyboard}) {
         const char* who = style == AutopilotStyle::Smooth ? "autopilot" : "keyboard autopilot";
-        SessionSpec spec;
-        spec.contentDir = contentDir;
-        spec.mode = def->mode;
-        spec.levelFile = path;
-        spec.style = style;
-        const SessionOutcome o = RunSessionInFreshEngine(spec);
+        SessionPlan plan;
+        plan.contentDir = contentDir;
+        plan.mode = def->mode;
+        plan.levelFile = path;
+        plan.style = style;
+        const SessionOutcome o = RunSessionInFreshEngine(plan);
         if (!o.error.empty()) {
             std::fprintf(err, "check-level: %s\n", o.error.c_str());
             return 1;
@@ -180,12 +180,12 @@ int CheckReplayFile(const std::string& replayPath, const std::string& levelFile,
         for (const std::string& e : replay.errors) std::fprintf(err, "  %s\n", e.c_str());
         return 2;
     }
-    SessionSpec spec;
-    spec.contentDir = contentDir;
-    spec.mode = replay->mode;
-    spec.levelIndex = replay->levelNumber - 1;
-    spec.car = replay->car;
-    spec.replay = &*replay;
+    SessionPlan plan;
+    plan.contentDir = contentDir;
+    plan.mode = replay->mode;
+    plan.levelIndex = replay->levelNumber - 1;
+    plan.car = replay->car;
+    plan.replay = &*replay;
     std::string levelName = fmt::format("{} {}", ToString(replay->mode), replay->levelNumber);
     if (!replay->levelFile.empty()) {
         if (levelFile.empty()) {
@@ -203,11 +203,11 @@ int CheckReplayFile(const std::string& replayPath, const std::string& levelFile,
                          levelFile.c_str());
             return 2;
         }
-        spec.levelFile = levelFile;
+        plan.levelFile = levelFile;
         levelName = replay->levelFile;
-        spec.levelIndex = 0;
+        plan.levelIndex = 0;
     }
-    const SessionOutcome o = RunSessionInFreshEngine(spec);
+    const SessionOutcome o = RunSessionInFreshEngine(plan);
     if (!o.error.empty()) {
         std::fprintf(err, "replay: %s\n", o.error.c_str());
         return 2;

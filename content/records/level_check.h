@@ -30,7 +30,7 @@
 
 namespace game {
 
-struct SessionSpec {
+struct SessionPlan {
     std::string contentDir;
     GameMode mode = GameMode::Track;
     int levelIndex = 0;
@@ -52,9 +52,9 @@ struct SessionOutcome {
 };
 
 // Plays on the current engine (whose settings store and profile the caller set up).
-SessionOutcome RunSession(const SessionSpec& spec);
+SessionOutcome RunSession(const SessionPlan& plan);
 // The same in a fresh engine with an in-memory store and a new profile.
-SessionOutcome RunSessionInFreshEngine(const SessionSpec& spec);
+SessionOutcome RunSessionInFreshEngine(const SessionPlan& plan);
 
 int CheckLevelFile(const std::string& path, const std::string& contentDir, std::FILE* out, std::FILE* err);
 int CheckReplayFile(const std::string& replayPath, const std::string& levelFile, const std::string& contentDir,
