@@ -31,6 +31,13 @@
 //                     then ~/.local/share/stuntline)
 //   --content-dir DIR the game's content (default: $STUNTLINE_CONTENT_DIR, else found beside the binary; see
 //                     backends/common/desktop_platform.h)
+//   --level-file PATH play a level file of your own (content/levels/README.md, "Making your own level"); the
+//                     profile is read but nothing of the run is saved, and leaving the level ends the game
+//   --check-level PATH check a level file and let both autopilots try it headless: can it be won, the laps,
+//                     suggested medal times (exit status 0 when it can be won, 1 when not or when it is broken)
+//   --replay FILE     re-simulate a saved replay headless and say whether it reproduces its result and time
+//                     (0 it does, 1 it does not, 2 the replay cannot be read); a replay of a level file needs
+//                     --level-file PATH too
 //
 // Exit status: 0 a clean end (or a won level), 1 a lost level or a failure named on stderr, 2 a usage error (a
 // wrong option or value, named with what was expected), 3 no display to open a window on, 4 the data folder is
@@ -49,6 +56,9 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "backends/common/desktop_platform.h"
@@ -61,6 +71,7 @@
 #include "backends/sdl/sdl_input.h"
 #include "content/capture/capture_run.h"
 #include "content/demo/demo_scene.h"
+#include "content/records/level_check.h"
 #include "content/game_scene/game_runner.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -108,6 +119,7 @@ struct Options {
     bool headless = false, stats = false, autoplay = false, demo = false;
     bool printAnalytics = false;
     std::optional<game::CaptureKind> capture;  // --capture: the pictures to write
+    std::string levelFile, checkLevel, replayFile;  // a player's level file; the tools' inputs
 };
 
 // A whole decimal number in [lo, hi], nothing else.
@@ -152,6 +164,7 @@ struct TypedValues {
     bool autoplayGiven = false;
     std::string capture;
     bool captureGiven = false;
+    bool levelFileGiven = false, checkLevelGiven = false, replayGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -201,6 +214,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                                    "Write the car (cars) or level (tracks) pictures as PNG files into the data "
                                    "folder's Art/Sprites/Tracks, then end")
                         ->type_name("KIND");
+    auto* levelFile = cli.add_option("--level-file", o.levelFile,
+                                     "Play this level file of your own (nothing of the run is saved)")
+                          ->type_name("PATH");
+    auto* checkLevel = cli.add_option("--check-level", o.checkLevel,
+                                      "Check a level file and let the autopilots try it headless")
+                           ->type_name("PATH");
+    auto* replay = cli.add_option("--replay", o.replayFile,
+                                  "Re-simulate a saved replay headless: does it reproduce its result and time?")
+                       ->type_name("FILE");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -223,6 +245,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.levelsGiven = levels->count() > 0;
     o.qualityGiven = quality->count() > 0;
     t.captureGiven = capture->count() > 0;
+    t.levelFileGiven = levelFile->count() > 0;
+    t.checkLevelGiven = checkLevel->count() > 0;
+    t.replayGiven = replay->count() > 0;
     return CheckValues(t, o);
 }
 
@@ -271,11 +296,30 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
             return UsageError("--screenshot-every", t.every, "a number of frames, 1 or more");
         if (o.screenshot.empty()) return UsageError("--screenshot-every", t.every, "--screenshot FILE as well");
     }
+    // A player's level file and the two tools.
+    for (auto [given, value, option, what] :
+         {std::tuple{t.levelFileGiven, &o.levelFile, "--level-file", "a level file (.json)"},
+          std::tuple{t.checkLevelGiven, &o.checkLevel, "--check-level", "a level file (.json)"},
+          std::tuple{t.replayGiven, &o.replayFile, "--replay", "a replay file"}}) {
+        if (!given) continue;
+        if (value->empty() || value->rfind("--", 0) == 0) return UsageError(option, *value, what);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(*value, ec))
+            return UsageError(option, *value, std::string(what) + " that exists");
+    }
+    if (t.checkLevelGiven && (t.replayGiven || t.levelFileGiven || t.levelChosen))
+        return UsageError("--check-level", o.checkLevel, "no --replay, --level-file, --mode or --level with it");
+    if (t.levelFileGiven && (t.levelChosen || t.levelsGiven))
+        return UsageError("--level-file", o.levelFile, "no --mode, --level or --levels with it (the file is the level)");
+    if (t.replayGiven && t.levelChosen)
+        return UsageError("--replay", o.replayFile, "no --mode or --level with it (the replay names its level)");
+    if (t.levelFileGiven) o.fromHome = false;
     if (t.captureGiven) {
         o.capture = game::ParseCaptureKind(t.capture);
         if (!o.capture) return UsageError("--capture", t.capture, "cars or tracks");
-        if (!o.fromHome || o.autoplay || o.demo)
-            return UsageError("--capture", t.capture, "no --mode, --level, --autoplay or --demo with it");
+        if (!o.fromHome || o.autoplay || o.demo || t.checkLevelGiven || t.replayGiven)
+            return UsageError("--capture", t.capture,
+                              "no --mode, --level, --level-file, --check-level, --replay, --autoplay or --demo with it");
     }
     if (!ParseSize(t.size, o.width, o.height))
         return UsageError("--size", t.size, "WIDTHxHEIGHT with each from 16 to 8192 (for example 1280x720)");
@@ -300,17 +344,24 @@ struct ProfileStore {
     std::string notice;  // what was repaired on the way in, for the player
 };
 
-// Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
-std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
+// The wall clock and the platform; files, folders and the environment go through the platform from here on.
+// Null (the problem said on stderr) when there is no content to play.
+std::shared_ptr<engine::DesktopPlatform> InstallPlatform(const Options& o) {
     engine::InstallSystemWallClock();
-    // Files, folders and the environment go through the platform from here on.
     auto platform =
         std::make_shared<engine::DesktopPlatform>(engine::DesktopPlatformOptions{o.contentDir, o.dataDir, {}});
     engine::InstallPlatformIO(platform);
     if (platform->contentRoot().empty()) {
         std::fprintf(stderr, "stuntline: %s\n", platform->contentProblem().c_str());
-        return kExitFailed;
+        return nullptr;
     }
+    return platform;
+}
+
+// Finds the data folder, takes its lock and opens the settings store (repairing a damaged one).
+std::optional<int> OpenProfileStore(const Options& o, ProfileStore& p) {
+    auto platform = InstallPlatform(o);
+    if (!platform) return kExitFailed;
     auto dir = platform->DataDir();
     if (!dir.ok()) {
         std::fprintf(stderr, "stuntline: %s\n", dir.error.c_str());
@@ -460,6 +511,8 @@ std::optional<int> StartPlay(const Options& o, const ProfileStore& profile, engi
                      "stuntline: --headless without --autoplay: nobody drives or presses a button, so "
                      "the run goes nowhere (add --autoplay to let the autopilot play, or --frames N to stop)\n");
     game::GameRunOptions ro;
+    ro.levelFile = o.levelFile;
+    ro.gameVersion = STL_VERSION;
     ro.mode = o.mode;
     ro.level = o.level;
     ro.autoplay = o.autoplay;
@@ -641,11 +694,37 @@ void PrintSummary(const FrameFigures& figures) {
 
 // The phases in order. Objects go in the reverse order of their making: the engine (its objects, then the
 // settings store) before the window, the data folder's lock last.
+// --check-level and --replay: headless runs in engines of their own, with the player's data left alone.
+std::optional<int> RunTool(const Options& o) {
+    if (o.checkLevel.empty() && o.replayFile.empty()) return std::nullopt;
+    auto platform = InstallPlatform(o);
+    if (!platform) return kExitFailed;
+    const std::string content = platform->contentRoot().string();
+    if (!o.checkLevel.empty()) return game::CheckLevelFile(o.checkLevel, content, stdout, stderr);
+    return game::CheckReplayFile(o.replayFile, o.levelFile, content, stdout, stderr);
+}
+
 int Run(int argc, char** argv) {
     Options options;
     if (auto done = ParseOptions(argc, argv, options)) return *done;
+    if (auto done = RunTool(options)) return *done;
     ProfileStore profile;
     if (auto failed = OpenProfileStore(options, profile)) return *failed;
+    if (!options.levelFile.empty()) {
+        // A player's level pays nothing into the profile: the run plays on a copy of it in memory.
+        auto copy = std::make_unique<engine::MemorySettingsStore>();
+        for (const std::string& key : profile.store->Keys())
+            if (auto v = profile.store->Get(key))
+                std::visit([&](const auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, int>) copy->SetInt(key, x);
+                    else if constexpr (std::is_same_v<T, float>) copy->SetFloat(key, x);
+                    else copy->SetString(key, x);
+                }, *v);
+        copy->Save();
+        profile.store = std::move(copy);
+        std::printf("level file %s: nothing of this run is saved to the profile\n", options.levelFile.c_str());
+    }
     Display display;
     if (auto failed = OpenDisplay(options, display)) return *failed;
     engine::Engine eng;

@@ -176,9 +176,24 @@ bool GameRun::Start() {
         return false;
     }
     engine::Engine& eng = engine::Engine::Current();
+    GameMode fileMode = o.mode;
+    if (!o.levelFile.empty()) {
+        auto def = LoadLevelFile(o.levelFile);
+        if (!def.ok()) {
+            s.error = def.error;
+            return false;
+        }
+        fileMode = def->mode;
+        // Home from a player's level ends the run.
+        if (!eng.scenes().HasScene(kHomeSceneIndex))
+            eng.scenes().Register(kHomeSceneIndex, "Home", [](engine::Scene&) { engine::Application::Quit(); });
+    }
     if (!UserData::current) UserData::Load(false);
     UserData& profile = *UserData::current;
-    if (!o.fromHome) {
+    if (!o.levelFile.empty()) {
+        profile.currentModeSelected = fileMode;
+        profile.currentTrackSelected = 0;
+    } else if (!o.fromHome) {
         profile.currentModeSelected = o.mode;
         profile.currentTrackSelected = o.level - 1;
     }
@@ -216,6 +231,8 @@ bool GameRun::Start() {
     GameSceneOptions gso;
     gso.contentDir = o.contentDir;
     gso.autoplay = o.autoplay;
+    gso.levelFile = o.levelFile;
+    gso.gameVersion = o.gameVersion;
     RegisterGameScene(eng.scenes(), gso);
     if (o.fromHome) eng.scenes().LoadScene(kHomeSceneIndex);
     else s.firstLoadPending = true;

@@ -50,6 +50,10 @@ struct GameRunOptions {
     bool fromHome = false;      // start at the home screen (mode and level are then picked in the menus)
     int levels = 1;             // from home with autoplay: the levels to win before the run ends
     bool printAnalytics = false;  // also print an "analytics NAME" line per event (the file has them always)
+    // A player's level file played instead of a shipped level (mode from the file). Leaving it (home) ends the
+    // run, and the game does not go on to the home screen.
+    std::string levelFile;
+    std::string gameVersion;  // written into saved replays
 };
 
 // Parses a mode name as typed on the command line ("Track", "VizuRivoz", any letter case).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/game_scene/track_textures.h"
+#include "content/records/records_ui.h"
 #include "content/levels/level_loader.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -152,10 +153,19 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
                                   static_cast<int>(mode));
         return Refuse(build, GameMode::Track, track + 1);
     }
-    const auto& defs = vizu ? levels.vizuRivoz : levels.track;
-    const auto& errors = vizu ? levels.vizuRivozErrors : levels.trackErrors;
+    auto& defs = vizu ? levels.vizuRivoz : levels.track;
+    auto& errors = vizu ? levels.vizuRivozErrors : levels.trackErrors;
     const int count = static_cast<int>(defs.size());
     const size_t selected = static_cast<size_t>(((track % count) + count) % count);
+    if (!options.levelFile.empty() && selected < defs.size()) {
+        PlayerLevel own = LoadPlayerLevel(options.levelFile, mode);
+        if (!own.error.empty()) {
+            build.error = own.error;
+            return Refuse(build, mode, track + 1);
+        }
+        defs[selected] = std::move(own.level);
+        errors[selected].clear();
+    }
     if (!errors[selected].empty()) {
         build.error = errors[selected];
         return Refuse(build, mode, track + 1);
@@ -254,6 +264,7 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
         engine::GameObject* ap = engine::GameObject::Create("Autopilot");
         build.autopilot = ap->AddComponent<Autopilot>();
     }
+    build.recorder = AddRunRecords(build.ui, options);
     Last() = build;
     return build;
 }

@@ -38,13 +38,21 @@ namespace game {
 class GameManager;
 class DriveCameraController;
 class Autopilot;
+class RunRecorder;
 
 inline constexpr int kHomeSceneIndex = 0;
 inline constexpr int kGameSceneIndex = 1;
 
+struct ReplayData;
+
 struct GameSceneOptions {
     std::string contentDir;  // the folder holding levels/ and cars/
     bool autoplay = false;   // add the autopilot
+    // A player's level file played instead of the selected level (its mode from the file; no records kept).
+    std::string levelFile;
+    // A replay fed to the car instead of a driver (content/records/replay_check.h).
+    const ReplayData* replay = nullptr;
+    std::string gameVersion;  // written into saved replays
 };
 
 // What the last build of the game scene made (empty pointers when the level was refused).
@@ -52,6 +60,7 @@ struct GameSceneBuild {
     GameManager* gameManager = nullptr;
     DriveCameraController* driveCamera = nullptr;
     Autopilot* autopilot = nullptr;
+    RunRecorder* recorder = nullptr;  // the run's clock, ghost and replay
     GameSceneUI ui;
     std::string levelName;  // as in the level file
     std::string error;      // why the level was refused, empty when it was built

@@ -221,6 +221,11 @@ TrackUIController* MakeLevelItem(engine::Transform* parent, int index, GameMode 
     Paint(lock, Color(0, 0, 0, 0.55f), false);
     Label(lock, "Text", "LOCKED", 38, {0, 0}, {200, 80}, kGold);
     item->goLock = lock;
+    // Medal and best time, along the bottom of the picture.
+    GameObject* record = Centered(go, "Record", {0, -110}, {640, 50});
+    Paint(record, Color(0, 0, 0, 0.6f), false);
+    item->textRecord = Label(record, "Text", "", 34, {0, 0}, {620, 46}, kGold);
+    record->SetActive(false);
     return item;
 }
 

@@ -1,4 +1,5 @@
 #include "game/frontend/main_menu_manager.h"
+#include "game/records/level_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,10 @@ void MainMenuManager::BuildList(const LevelListConfig& cfg, GameMode mode, engin
         item->rewardDiamond = cfg.diamondBase + cfg.diamondStep * i;
         if (item->textRewardCash) item->textRewardCash->text = std::to_string(item->rewardCash);
         if (item->textRewardDiamond) item->textRewardDiamond->text = std::to_string(item->rewardDiamond);
+        if (item->textRecord) {
+            item->textRecord->text = LevelRecordText(mode, i);
+            SetShown(item->textRecord->transform()->parent()->gameObject(), !item->textRecord->text.empty());
+        }
         out.emplace_back(item);
     }
 }

@@ -50,6 +50,8 @@ public:
     int rewardCash = 0;
     int rewardDiamond = 0;
     engine::Ref<engine::Text> textRewardCash, textRewardDiamond;
+    // The level's medal and best time ("GOLD 0:44.317"); its object is hidden before the first finish.
+    engine::Ref<engine::Text> textRecord;
 };
 
 // One frame of the mode list.

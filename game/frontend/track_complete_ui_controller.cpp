@@ -92,6 +92,7 @@ void TrackCompleteUIController::Enter(engine::RectTransform* rt, engine::CanvasG
 
 void TrackCompleteUIController::Show() {
     BaseUIController::Show();  // the first show creates the screen (Awake)
+    if (OnShowing) OnShowing();
     // The win (the next level opened when the car reached the platform) is kept at once.
     SerializeEventHandler::SaveProgress();
 

@@ -79,6 +79,8 @@ public:
     std::function<void()> OnNextLevel;
     std::function<void()> OnBackHome;
     std::function<void()> OnReplay;
+    // Runs when the screen shows, just before it saves the profile (the run's records join that save).
+    std::function<void()> OnShowing;
 
     void Awake() override;  // creation: remembers the layout, computes and shows the rewards
 
