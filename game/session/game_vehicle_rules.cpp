@@ -1,5 +1,9 @@
 #include "game/session/game_vehicle_rules.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+
 #include "engine/core/transform.h"
 #include "engine/math/random.h"
 #include "engine/physics/rigidbody.h"
@@ -75,9 +79,11 @@ void GameVehicleRules::OnWheelDetached(engine::CarController&, engine::CarWheel&
 
 void GameVehicleRules::OnUprightResetCheck(engine::CarController& car, float dt) {
     engine::Rigidbody* body = car.body();
-    if (car.speedKmh() >= 10 || (body && body->isKinematic) || !car.autoReset) return;
+    if ((body && body->isKinematic) || !car.autoReset) return;
     GameManager* gm = GameManager::Instance.get();
     const bool ended = gm && gm->isGameEnd;
+    CheckStall(car, dt, ended);
+    if (car.speedKmh() >= 10) return;
     const float roll = car.RollAngle();
     if (roll > 60 && roll < 300 && !ended) {
         car.resetTime += dt;
@@ -92,6 +98,47 @@ void GameVehicleRules::OnUprightResetCheck(engine::CarController& car, float dt)
             ShowLose("YOUR CAR IS STUCK!");
             car.isShowResult = true;
         }
+    }
+}
+
+void GameVehicleRules::CheckStall(engine::CarController& car, float dt, bool ended) {
+    const engine::Vector3 at = car.transform()->position();
+    if (&car != stallCar_ || ended || car.isShowResult || !car.canControl() ||
+        (UIManager::Instance && UIManager::Instance->IsLoseShowing())) {
+        // Not a stall while the run waits (the intro), has ended, or shows its result.
+        stallCar_ = &car;
+        near_ = {at, 0};
+        area_ = {at, 0};
+        stallResets_ = 0;
+        return;
+    }
+    auto across = [](const engine::Vector3& d) { return std::sqrt(d.x * d.x + d.z * d.z); };
+    // Only getting well away from the last reset counts as having come loose (not a bounce after the drop).
+    if (stallResets_ > 0 && across(at - resetAt_) > kStallAreaRadius) stallResets_ = 0;
+    // Two watches: sitting within a few metres of one place, and going to and fro within a wider one.
+    bool stalled = false;
+    for (Watch* w : {&near_, &area_}) {
+        const bool wide = w == &area_;
+        if (across(at - w->from) > (wide ? kStallAreaRadius : kStallRadius)) {
+            *w = {at, 0};
+            continue;
+        }
+        w->time += dt;
+        if (w->time > (wide ? kStallAreaSeconds : kStallSeconds)) stalled = true;
+    }
+    if (!stalled) return;
+    near_ = {at, 0};
+    area_ = {at, 0};
+    if (stallResets_ == 0) {
+        // Beached on a rail or wedged against a wall: put it upright above where it is, once.
+        ++stallResets_;
+        resetAt_ = at;
+        car.ResetUpright();
+        if (engine::Rigidbody* rb = car.body()) rb->set_velocity(engine::Vector3::zero());
+        SessionEvents::Emit("stall reset", fmt::format("at ({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z));
+    } else {
+        ShowLose("YOUR CAR IS STUCK!");
+        car.isShowResult = true;
     }
 }
 
