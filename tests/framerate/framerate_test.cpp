@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,11 @@ struct Play {
     Pace pace;
 };
 
+void PrintTo(const Play& p, std::ostream* os) {
+    *os << p.mode << " 1 at " << p.pace.frameTime << " s" << (p.pace.jitter ? " ± " : "")
+        << (p.pace.jitter ? p.pace.jitter : "");
+}
+
 class FrameRate : public ::testing::TestWithParam<Play> {};
 
 TEST_P(FrameRate, AutoplayWinsTheLevel) {
@@ -116,8 +122,8 @@ std::vector<Play> AllPlays() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrameRate, ::testing::ValuesIn(AllPlays()),
-                         [](const ::testing::TestParamInfo<Play>& info) {
-                             return fmt::format("{}1{}", info.param.mode, info.param.pace.name);
+                         [](const ::testing::TestParamInfo<Play>& play) {
+                             return fmt::format("{}1{}", play.param.mode, play.param.pace.name);
                          });
 
 // A wrong frame option stops before anything starts, naming the option and what it expects.

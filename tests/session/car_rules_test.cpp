@@ -208,6 +208,51 @@ TEST_F(CarRules, StuckRuleOnlyInVizuRivozBelowTheLine) {
     }
 }
 
+// A car under control that gets nowhere (beached, wedged, parked) is put upright above its place once after
+// 10 s, and loses as stuck after 10 s more; one that drives on, or whose automatic reset is off, is left alone.
+TEST_F(CarRules, AStalledCarIsResetOnceThenLosesAsStuck) {
+    struct Case {
+        const char* what;
+        game::GameMode mode;
+        bool drives, autoReset;
+        bool stalls;
+    };
+    for (const Case& c : {Case{"parked on a Track run", game::GameMode::Track, false, true, true},
+                          Case{"parked above the VizuRivoz stuck line", game::GameMode::VizuRivoz, false, true, true},
+                          Case{"driving on", game::GameMode::Track, true, true, false},
+                          Case{"automatic reset off", game::GameMode::Track, false, false, false}}) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        BuildWorld(c.mode);
+        Settle();
+        car()->autoReset = c.autoReset;
+        const engine::CarInputs in{c.drives ? 0.6f : 0.0f, 0, 0, 0};
+        float lastY = car()->transform()->position().y, jump = 0;
+        const bool reset = Drive(in, 12.0, [&] {
+            const float y = car()->transform()->position().y;
+            jump = y - lastY;
+            lastY = y;
+            return Count("stall reset") > 0;
+        });
+        EXPECT_EQ(reset, c.stalls);
+        if (!c.stalls) {
+            EXPECT_FALSE(LoseShowing());
+            engine_.reset();
+            engine_ = std::make_unique<engine::Engine>();
+            continue;
+        }
+        EXPECT_NEAR(jump, 3.0f, 0.3f) << "raised by 3 units";
+        EXPECT_FALSE(LoseShowing());
+        const double resetAt = engine::Time::time();
+        ASSERT_TRUE(Drive(in, 12.0, [&] { return LoseShowing(); }));
+        EXPECT_NEAR(engine::Time::time() - resetAt, game::GameVehicleRules::kStallSeconds, 0.1);
+        EXPECT_TRUE(Happened("lose YOUR CAR IS STUCK!"));
+        EXPECT_EQ(Count("stall reset"), 1);
+        engine_.reset();
+        engine_ = std::make_unique<engine::Engine>();
+    }
+}
+
 TEST_F(CarRules, BrakingOnTheGroundAddsDragUntilTheRunEnds) {
     BuildWorld(game::GameMode::Track);
     Settle();
