@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
@@ -11,6 +12,7 @@
 #include "game/profile/user_data.h"
 #include "game/session/game_manager.h"
 #include "game/session/session_events.h"
+#include "game/session/track_path.h"
 #include "vehicle/car_controller.h"
 
 namespace game {
@@ -101,17 +103,36 @@ void GameVehicleRules::OnUprightResetCheck(engine::CarController& car, float dt)
     }
 }
 
+// Back on the driving line where the car had got to (past a loop, which is no place to stand), facing along
+// it; without a line, upright above where it is.
+void GameVehicleRules::PutBackOnTheLine(engine::CarController& car) {
+    if (!path_ || path_->points.size() < 2) {
+        car.ResetUpright();
+        return;
+    }
+    size_t i = std::min(progress_, path_->points.size() - 2);
+    while (i + 2 < path_->points.size() && path_->points[i].commit) ++i;
+    const engine::Vector3 p = path_->WorldPoint(i), up = path_->WorldUp(i);
+    const engine::Vector3 ahead = path_->WorldPoint(i + 1) - p;
+    car.transform()->SetPositionAndRotation(p + up * 1.0f, engine::Quaternion::LookRotation(ahead, up));
+}
+
 void GameVehicleRules::CheckStall(engine::CarController& car, float dt, bool ended) {
     const engine::Vector3 at = car.transform()->position();
     if (&car != stallCar_ || ended || car.isShowResult || !car.canControl() ||
         (UIManager::Instance && UIManager::Instance->IsLoseShowing())) {
         // Not a stall while the run waits (the intro), has ended, or shows its result.
+        if (&car != stallCar_) {
+            path_ = engine::FindObjectOfType<TrackPath>();
+            progress_ = path_ && !path_->points.empty() ? path_->Nearest(at) : 0;
+        }
         stallCar_ = &car;
         near_ = {at, 0};
         area_ = {at, 0};
         stallResets_ = 0;
         return;
     }
+    if (path_ && !path_->points.empty()) progress_ = path_->Nearest(at, static_cast<int>(progress_), 40);
     auto across = [](const engine::Vector3& d) { return std::sqrt(d.x * d.x + d.z * d.z); };
     // Only getting well away from the last reset counts as having come loose (not a bounce after the drop).
     if (stallResets_ > 0 && across(at - resetAt_) > kStallAreaRadius) stallResets_ = 0;
@@ -133,8 +154,11 @@ void GameVehicleRules::CheckStall(engine::CarController& car, float dt, bool end
         // Beached on a rail or wedged against a wall: put it upright above where it is, once.
         ++stallResets_;
         resetAt_ = at;
-        car.ResetUpright();
-        if (engine::Rigidbody* rb = car.body()) rb->set_velocity(engine::Vector3::zero());
+        PutBackOnTheLine(car);
+        if (engine::Rigidbody* rb = car.body()) {
+            rb->set_velocity(engine::Vector3::zero());
+            rb->set_angularVelocity(engine::Vector3::zero());
+        }
         SessionEvents::Emit("stall reset", fmt::format("at ({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z));
     } else {
         ShowLose("YOUR CAR IS STUCK!");

@@ -8,16 +8,20 @@
 //   upright check        flip reset after 3 s on its side at a crawl; a VizuRivoz car lying still below the
 //                        stuck line for 7 s loses; a car under control that stays within 3 m of one place for
 //                        10 s (beached, wedged against a wall), or within 15 m for 30 s (going to and fro in a
-//                        corner), is put upright above that place once, and loses as stuck when it stalls again
+//                        corner), is put back once on the level's driving line where it had got to (facing along
+//                        it; upright above its place on a level without one), and loses as stuck when it stalls again
 //                        before getting 15 m away; counted on the game clock, so
 //                        a stall ends the same way at any frame rate
 //   wheel-force step     brake drag 1.0 while braking on the ground, 0.01 otherwise (left alone once the run ended)
 #pragma once
 
+#include "engine/core/object.h"
 #include "engine/math/vector.h"
 #include "vehicle/vehicle_rules.h"
 
 namespace game {
+
+class TrackPath;
 
 class GameVehicleRules : public engine::VehicleRules {
 public:
@@ -37,6 +41,7 @@ public:
 
 private:
     void CheckStall(engine::CarController& car, float dt, bool ended);
+    void PutBackOnTheLine(engine::CarController& car);
 
     struct Watch {
         engine::Vector3 from;
@@ -46,6 +51,8 @@ private:
     Watch near_, area_;
     engine::Vector3 resetAt_;
     int stallResets_ = 0;
+    engine::Ref<TrackPath> path_;  // the level's driving line, when it has one
+    size_t progress_ = 0;          // the point of it the car has got to
 };
 
 }  // namespace game
