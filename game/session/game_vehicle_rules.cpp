@@ -133,6 +133,12 @@ void GameVehicleRules::CheckStall(engine::CarController& car, float dt, bool end
         return;
     }
     if (path_ && !path_->points.empty()) progress_ = path_->Nearest(at, static_cast<int>(progress_), 40);
+    if (!pressing_) {
+        // Parked: nobody is trying to get anywhere.
+        near_ = {at, 0};
+        area_ = {at, 0};
+        return;
+    }
     auto across = [](const engine::Vector3& d) { return std::sqrt(d.x * d.x + d.z * d.z); };
     // Only getting well away from the last reset counts as having come loose (not a bounce after the drop).
     if (stallResets_ > 0 && across(at - resetAt_) > kStallAreaRadius) stallResets_ = 0;
@@ -168,6 +174,8 @@ void GameVehicleRules::CheckStall(engine::CarController& car, float dt, bool end
 
 void GameVehicleRules::OnWheelForceStep(engine::CarController& car, engine::CarWheel&, float brakeInput,
                                         bool wheelOnGround) {
+    // What the driver asks of this step (the inputs the simulation uses), for the stall watch.
+    if (&car == stallCar_) pressing_ = car.inputs().throttle > 0.05f || car.inputs().brake > 0.05f;
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isGameEnd) return;
     if (engine::Rigidbody* body = car.body()) body->drag = (brakeInput >= 0.05f && wheelOnGround) ? 1.0f : 0.01f;

@@ -6,7 +6,8 @@
 //                        and 2 s later the lose popup; every hit adds 10000..10999 to the damage score
 //   wheel detached       the repair prompt
 //   upright check        flip reset after 3 s on its side at a crawl; a VizuRivoz car lying still below the
-//                        stuck line for 7 s loses; a car under control that stays within 3 m of one place for
+//                        stuck line for 7 s loses; a car under control whose driver presses a pedal (a parked car
+//                        is left alone) and that stays within 3 m of one place for
 //                        10 s (beached, wedged against a wall), or within 15 m for 30 s (going to and fro in a
 //                        corner), is put back once on the level's driving line where it had got to (facing along
 //                        it; upright above its place on a level without one), and loses as stuck when it stalls again
@@ -51,6 +52,7 @@ private:
     Watch near_, area_;
     engine::Vector3 resetAt_;
     int stallResets_ = 0;
+    bool pressing_ = false;  // the driver's pedals at the last physics step (a parked car is not stalled)
     engine::Ref<TrackPath> path_;  // the level's driving line, when it has one
     size_t progress_ = 0;          // the point of it the car has got to
 };
