@@ -8,6 +8,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -85,9 +86,44 @@ void BreakableObstacle::OnCollisionEnter(const engine::Collision& collision) {
     if (!collision.collider || !collision.collider->gameObject()->CompareTag("Vehicle")) return;
     if (collision.relativeVelocity.magnitude() <= relativeSpeedThreshold) return;
     gameObject()->SetActive(false);
-    if (pieceContainer) pieceContainer->SetActive(true);
+    if (pieceContainer) {
+        pieceContainer->SetActive(true);
+        if (!pieceContainer->GetComponent<DebrisSettle>()) pieceContainer->AddComponent<DebrisSettle>();
+    }
     if (sfx) sfx->Play();
     SessionEvents::Emit("break", gameObject()->name());
+}
+
+// ---- debris settling ----
+
+void DebrisSettle::Start() {
+    for (auto* rb : gameObject()->GetComponentsInChildren<engine::Rigidbody>(false)) pieces_.push_back({rb, 0});
+}
+
+void DebrisSettle::FixedUpdate() {
+    const float dt = engine::Time::fixedDeltaTime();
+    age_ += dt;
+    engine::Camera* cam = age_ >= farAfterSeconds ? engine::Camera::main() : nullptr;
+    const engine::Vector3 eye = cam ? cam->transform()->position() : engine::Vector3::zero();
+    for (Piece& p : pieces_) {
+        engine::Rigidbody* rb = p.rb.get();
+        if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
+        if (cam && (rb->transform()->position() - eye).sqrMagnitude() > farMetres * farMetres) {
+            rb->gameObject()->SetActive(false);
+            continue;
+        }
+        if (rb->IsSleeping()) {
+            p.slowFor = 0;
+            continue;
+        }
+        const bool slow = rb->velocity().sqrMagnitude() < slowSpeed * slowSpeed &&
+                          rb->angularVelocity().sqrMagnitude() < slowSpin * slowSpin;
+        p.slowFor = slow ? p.slowFor + dt : 0.0f;
+        if (p.slowFor >= slowSeconds) {
+            rb->Sleep();
+            p.slowFor = 0;
+        }
+    }
 }
 
 // ---- explosion pusher ----

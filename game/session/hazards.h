@@ -62,6 +62,32 @@ public:
     void OnCollisionEnter(const engine::Collision& collision) override;
 };
 
+// The pieces of a broken obstacle settling (on the piece container, added when it breaks): a piece that stays
+// slow (below `slowSpeed` m/s and `slowSpin` rad/s) for `slowSeconds` is put to sleep, so resting debris costs
+// the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece more
+// than `farMetres` from the camera (left behind, or fallen off the track) is switched off, far enough away that
+// nobody sees it go.
+class DebrisSettle : public engine::Component {
+    STL_COMPONENT(DebrisSettle)
+public:
+    float slowSpeed = 0.3f;
+    float slowSpin = 0.6f;
+    float slowSeconds = 0.5f;
+    float farAfterSeconds = 8.0f;
+    float farMetres = 60.0f;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+private:
+    struct Piece {
+        engine::Ref<engine::Rigidbody> rb;
+        float slowFor = 0;
+    };
+    std::vector<Piece> pieces_;
+    float age_ = 0;
+};
+
 class ExplosionController : public engine::Component {
     STL_COMPONENT(ExplosionController)
 public:
