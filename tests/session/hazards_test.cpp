@@ -5,6 +5,8 @@
 #include "engine/physics/physics.h"
 #include "rules_fixture.h"
 
+#include "engine/render/camera.h"
+
 namespace session_test {
 namespace {
 
@@ -215,6 +217,66 @@ TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithItsVehicleCollider) {
         << "car at x=" << car()->transform()->position().x;
     EXPECT_TRUE(pieces->activeSelf());
     EXPECT_TRUE(Happened("break Whole"));
+}
+
+// The pieces of a broken obstacle come to rest and sleep (resting debris costs the physics nothing); from a
+// while after the break on, a piece far from the camera is switched off while the ones in view stay.
+TEST_F(Hazards, BrokenPiecesSettleAsleepAndFarOnesAreSwitchedOff) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    if (!engine::Camera::main()) {
+        engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+        cam->set_tag("MainCamera");
+        cam->AddComponent<engine::Camera>();
+    }
+    // A beam at cabin height, as in the test above.
+    const float bottom = CarBodyCollider()->bounds().max().y + 0.08f;
+    engine::GameObject* whole = AddBody("Whole", {30, bottom + 0.5f, 0}, 1, 200);
+    whole->transform()->set_localScale({1, 1, 8});
+    whole->GetComponent<engine::Rigidbody>()->useGravity = false;
+    engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+    std::vector<engine::Rigidbody*> bodies;
+    for (int i = 0; i < 8; ++i) {
+        // Beside the car's way, dropped from a little height so they tumble before they rest.
+        engine::GameObject* piece =
+            AddBody("Piece" + std::to_string(i), {31.5f, 1.5f, 8.0f + static_cast<float>(i)}, 0.5f, 2);
+        piece->transform()->set_rotation(engine::Quaternion::Euler(20.0f * static_cast<float>(i), 35, 10));
+        piece->transform()->SetParent(pieces->transform(), true);
+        bodies.push_back(piece->GetComponent<engine::Rigidbody>());
+    }
+    pieces->SetActive(false);
+    auto* br = whole->AddComponent<game::BreakableObstacle>();
+    br->relativeSpeedThreshold = 10;
+    br->pieceContainer = pieces;
+    ASSERT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }));
+    ASSERT_NE(pieces->GetComponent<game::DebrisSettle>(), nullptr);
+    engine::Camera::main()->transform()->set_position({30, 5, -10});
+    const double brokeAt = engine::Time::time();
+    auto allResting = [&] {
+        for (engine::Rigidbody* rb : bodies)
+            if (rb->gameObject()->activeSelf() && !rb->IsSleeping()) return false;
+        return true;
+    };
+    EXPECT_TRUE(Drive({0, 1, 0, 0}, 6.0, allResting)) << "the pieces come to rest asleep";
+    int active = 0;
+    for (engine::Rigidbody* rb : bodies) active += rb->gameObject()->activeSelf();
+    EXPECT_EQ(active, 8) << "nothing is switched off near the camera";
+
+    // Turning slowly in the air, with nothing to stop it: slow enough to count as resting, so it is put to sleep
+    // (left to itself it would turn for ever).
+    bodies[1]->useGravity = false;
+    bodies[1]->set_position({31.5f, 3, 9});
+    bodies[1]->set_angularVelocity({0, 0.3f, 0});
+    Frames(2);
+    ASSERT_FALSE(bodies[1]->IsSleeping());
+    EXPECT_TRUE(RunUntil([&] { return bodies[1]->IsSleeping(); }, 1.0));
+
+    // One piece thrown far away: switched off once the settling time is over, the others stay.
+    bodies[0]->set_position({30, 0.3f, 200});
+    const double far = game::DebrisSettle().farAfterSeconds;
+    EXPECT_FALSE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, far - (engine::Time::time() - brokeAt) - 0.2));
+    EXPECT_TRUE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, 0.5));
+    for (size_t i = 1; i < bodies.size(); ++i) EXPECT_TRUE(bodies[i]->gameObject()->activeSelf());
 }
 
 // ---- explosion pusher ----
