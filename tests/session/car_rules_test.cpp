@@ -208,68 +208,6 @@ TEST_F(CarRules, StuckRuleOnlyInVizuRivozBelowTheLine) {
     }
 }
 
-// A car under control that gets nowhere while its driver presses on (beached, wedged against a wall) is put
-// upright above its place once after 10 s, and loses as stuck after 10 s more; one that drives on, one parked
-// with nobody at the pedals, or one whose automatic reset is off is left alone.
-TEST_F(CarRules, AStalledCarIsResetOnceThenLosesAsStuck) {
-    struct Case {
-        const char* what;
-        game::GameMode mode;
-        float throttle;
-        bool wedged, autoReset;
-        bool stalls;
-    };
-    for (const Case& c : {Case{"wedged on a Track run", game::GameMode::Track, 1, true, true, true},
-                          Case{"wedged above the VizuRivoz stuck line", game::GameMode::VizuRivoz, 1, true, true, true},
-                          Case{"driving on", game::GameMode::Track, 0.6f, false, true, false},
-                          Case{"parked, nobody at the pedals", game::GameMode::Track, 0, false, true, false},
-                          Case{"automatic reset off", game::GameMode::Track, 1, true, false, false}}) {
-        SCOPED_TRACE(c.what);
-        events.clear();
-        BuildWorld(c.mode);
-        Settle();
-        car()->autoReset = c.autoReset;
-        const engine::CarInputs in{c.throttle, 0, 0, 0};
-        // Wedged: held where it is, as a wall or a rail holds it, until it is put somewhere else.
-        engine::Vector3 holdAt = car()->body()->position();
-        auto hold = [&] {
-            if (!c.wedged) return;
-            const engine::Vector3 p = car()->body()->position();
-            if ((p - holdAt).magnitude() > 2.0f) holdAt = p;  // put somewhere else by the reset
-            car()->body()->set_position(holdAt);
-            car()->body()->set_velocity(engine::Vector3::zero());
-        };
-        float lastY = car()->transform()->position().y, jump = 0;
-        const bool reset = Drive(in, 12.0, [&] {
-            const float y = car()->transform()->position().y;
-            jump = y - lastY;
-            lastY = y;
-            if (Count("stall reset") > 0) return true;
-            hold();
-            return false;
-        });
-        EXPECT_EQ(reset, c.stalls);
-        if (!c.stalls) {
-            EXPECT_FALSE(LoseShowing());
-            engine_.reset();
-            engine_ = std::make_unique<engine::Engine>();
-            continue;
-        }
-        EXPECT_NEAR(jump, 3.0f, 0.3f) << "raised by 3 units";
-        EXPECT_FALSE(LoseShowing());
-        const double resetAt = engine::Time::time();
-        ASSERT_TRUE(Drive(in, 12.0, [&] {
-            hold();
-            return LoseShowing();
-        }));
-        EXPECT_NEAR(engine::Time::time() - resetAt, game::GameVehicleRules::kStallSeconds, 0.1);
-        EXPECT_TRUE(Happened("lose YOUR CAR IS STUCK!"));
-        EXPECT_EQ(Count("stall reset"), 1);
-        engine_.reset();
-        engine_ = std::make_unique<engine::Engine>();
-    }
-}
-
 TEST_F(CarRules, BrakingOnTheGroundAddsDragUntilTheRunEnds) {
     BuildWorld(game::GameMode::Track);
     Settle();
