@@ -1,5 +1,6 @@
 #include "game/session/hazards.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
@@ -18,6 +19,16 @@
 #include "vehicle/vehicle_system.h"
 
 namespace game {
+
+bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag) {
+    if (!collider || !collider->gameObject()) return false;
+    if (collider->gameObject()->CompareTag(tag)) return true;
+    engine::Rigidbody* rb = collider->attachedRigidbody();
+    if (!rb || !rb->GetComponent<engine::CarController>()) return false;
+    for (engine::Collider* part : rb->gameObject()->GetComponentsInChildren<engine::Collider>(false))
+        if (part->attachedRigidbody() == rb && part->gameObject()->CompareTag(tag)) return true;
+    return false;
+}
 
 // ---- pedestrian ----
 
@@ -40,7 +51,15 @@ void EnemyController::Start() {
 }
 
 void EnemyController::OnTriggerEnter(engine::Collider* other) {
-    if (!other || !other->gameObject()->CompareTag("Player")) return;
+    if (!IsCarPartTagged(other, "Player")) return;
+    if (engine::Rigidbody* body = other->attachedRigidbody()) {
+        auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& e) { return e.first.get() == body; });
+        if (it != inside_.end()) {
+            ++it->second;  // another part of a car that is already in
+            return;
+        }
+        inside_.emplace_back(body, 1);
+    }
     if (anim) anim->set_enabled(false);
     float kmh = 0;
     if (engine::VehicleSystem* v = engine::VehicleSystem::Find())
@@ -66,6 +85,14 @@ void EnemyController::OnTriggerEnter(engine::Collider* other) {
     SessionEvents::Emit("pedestrian", std::to_string(GameManager::Instance ? GameManager::Instance->countBonus : 0));
 }
 
+void EnemyController::OnTriggerExit(engine::Collider* other) {
+    engine::Rigidbody* body = other ? other->attachedRigidbody() : nullptr;
+    auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& e) { return e.first.get() == body; });
+    if (it != inside_.end() && --it->second <= 0) inside_.erase(it);
+    // Cars that went away without leaving (destroyed) are dropped too.
+    std::erase_if(inside_, [](const auto& e) { return !e.first; });
+}
+
 // ---- meteorite ----
 
 void MeteoriteController::Start() {
@@ -74,7 +101,7 @@ void MeteoriteController::Start() {
 }
 
 void MeteoriteController::OnCollisionEnter(const engine::Collision& collision) {
-    if (collision.collider && collision.collider->gameObject()->CompareTag("Player"))
+    if (IsCarPartTagged(collision.collider, "Player"))
         engine::Debug::Log("Hit {}", collision.collider->name());
     if (rb) rb->useGravity = true;
     gameObject()->SetActive(false);
@@ -83,7 +110,7 @@ void MeteoriteController::OnCollisionEnter(const engine::Collision& collision) {
 // ---- breakable obstacle ----
 
 void BreakableObstacle::OnCollisionEnter(const engine::Collision& collision) {
-    if (!collision.collider || !collision.collider->gameObject()->CompareTag("Vehicle")) return;
+    if (!IsCarPartTagged(collision.collider, "Vehicle")) return;
     if (collision.relativeVelocity.magnitude() <= relativeSpeedThreshold) return;
     gameObject()->SetActive(false);
     if (pieceContainer) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
@@ -20,6 +21,13 @@ struct Collision;
 }  // namespace engine
 
 namespace game {
+
+// A collider of the player's car counts as the car for hazards and breakables, whichever part of the car's body
+// it is: true when the collider carries `tag` itself, or when it belongs to a car (its body carries the car
+// controller) that has a part tagged `tag` (the cabin is the car's "Vehicle" part, the body box its "Player"
+// part; a crash with the bonnet is as much a crash as one with the windscreen). A wheel that came off has a body
+// of its own and does not count.
+bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag);
 
 // The walking figure's animation: walks back and forth sideways (along the figure's own X axis) over `stride`
 // metres at `speed` (what the animator of a pedestrian does while it is enabled).
@@ -43,6 +51,12 @@ public:
     std::vector<engine::Ref<engine::Rigidbody>> allRig;
     void Start() override;
     void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerExit(engine::Collider* other) override;
+
+private:
+    // Cars (by body) with parts inside the trigger and how many: a car counts once when its first part enters,
+    // not once per part.
+    std::vector<std::pair<engine::Ref<engine::Rigidbody>, int>> inside_;
 };
 
 class MeteoriteController : public engine::Component {

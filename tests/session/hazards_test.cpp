@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "engine/physics/collision.h"
+#include "engine/physics/physic_material.h"
 #include "engine/physics/physics.h"
+#include "game/session/car_volumes.h"
 #include "rules_fixture.h"
 
 #include "engine/render/camera.h"
@@ -122,6 +124,12 @@ TEST_F(Hazards, PedestrianImpulseIsSeventyPercentOfTheCarSpeedInKmh) {
         EXPECT_NEAR(engine::Vector3::Dot(v.normalized(), dir), 1.0f, 1e-4f);
     }
     EXPECT_EQ(gm()->countBonus, 1);
+    // The cabin coming in behind the body is the same car, not a second contact; the car leaves with both.
+    engine::Collider* cabin = car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>();
+    ped->OnTriggerEnter(cabin);
+    EXPECT_EQ(gm()->countBonus, 1);
+    ped->OnTriggerExit(CarBodyCollider());
+    ped->OnTriggerExit(cabin);
     Step(1.0);
     EXPECT_EQ(ui()->textFatality->text, "FATALITY");
 
@@ -184,8 +192,10 @@ TEST_F(Hazards, ABreakableBreaksOnlyWhenAVehicleHitsItFasterThanItsThreshold) {
         float speed;
         bool breaks;
     };
-    for (const Case& c : {Case{cabin, 25.0f, false}, Case{CarBodyCollider(), 40.0f, false}, Case{cabin, 25.5f, true}}) {
-        SCOPED_TRACE(testing::Message() << c.by->gameObject()->tag() << " at " << c.speed);
+    // Any part of the car counts (its "Player" body box as much as its "Vehicle" cabin); a loose box does not.
+    engine::Collider* stray = AddBody("Stray", {0, 1, -40}, 1, 200)->GetComponent<engine::Collider>();
+    for (const Case& c : {Case{cabin, 25.0f, false}, Case{stray, 40.0f, false}, Case{CarBodyCollider(), 25.5f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.by->gameObject()->name() << " at " << c.speed);
         engine::Collision hit;
         hit.collider = c.by;
         hit.gameObject = c.by->gameObject();
@@ -196,27 +206,34 @@ TEST_F(Hazards, ABreakableBreaksOnlyWhenAVehicleHitsItFasterThanItsThreshold) {
     }
 }
 
-TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithItsVehicleCollider) {
-    BuildWorld(game::GameMode::VizuRivoz);
-    Settle();
-    // A beam at cabin height: the car's "Vehicle" collider (the cabin) meets it, the "Player" body passes below.
-    const engine::Bounds body = CarBodyCollider()->bounds();
-    const engine::Bounds cabin =
-        car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>()->bounds();
-    ASSERT_GT(cabin.max().y, body.max().y + 0.2f);
-    const float bottom = body.max().y + 0.08f;
-    engine::GameObject* whole = AddBody("Whole", {40, bottom + 0.5f, 0}, 1, 200);
-    whole->transform()->set_localScale({1, 1, 8});
-    whole->GetComponent<engine::Rigidbody>()->useGravity = false;
-    engine::GameObject* pieces = engine::GameObject::Create("Pieces");
-    pieces->SetActive(false);
-    auto* br = whole->AddComponent<game::BreakableObstacle>();
-    br->relativeSpeedThreshold = 10;
-    br->pieceContainer = pieces;
-    EXPECT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }))
-        << "car at x=" << car()->transform()->position().x;
-    EXPECT_TRUE(pieces->activeSelf());
-    EXPECT_TRUE(Happened("break Whole"));
+TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithWhicheverPartMeetsIt) {
+    // A beam at cabin height (the "Vehicle" cabin meets it, the "Player" body passes below) and one at bumper
+    // height (only the body box meets it): both break.
+    for (bool bumper : {false, true}) {
+        SCOPED_TRACE(bumper ? "bumper height" : "cabin height");
+        BuildWorld(game::GameMode::VizuRivoz);
+        Settle();
+        const engine::Bounds body = CarBodyCollider()->bounds();
+        const engine::Bounds cabin =
+            car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>()->bounds();
+        ASSERT_GT(cabin.max().y, body.max().y + 0.2f);
+        const float centre = bumper ? body.center.y : body.max().y + 0.58f;
+        engine::GameObject* whole = AddBody("Whole", {40, centre, 0}, bumper ? 0.4f : 1.0f, 200);
+        whole->transform()->set_localScale({1, 1, bumper ? 20.0f : 8.0f});
+        whole->GetComponent<engine::Rigidbody>()->useGravity = false;
+        engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+        pieces->SetActive(false);
+        auto* br = whole->AddComponent<game::BreakableObstacle>();
+        br->relativeSpeedThreshold = 10;
+        br->pieceContainer = pieces;
+        EXPECT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }))
+            << "car at x=" << car()->transform()->position().x;
+        EXPECT_TRUE(pieces->activeSelf());
+        EXPECT_TRUE(Happened("break Whole"));
+        engine_.reset();
+        engine_ = std::make_unique<engine::Engine>();
+        events.clear();
+    }
 }
 
 // The pieces of a broken obstacle come to rest and sleep (resting debris costs the physics nothing); from a
@@ -277,6 +294,29 @@ TEST_F(Hazards, BrokenPiecesSettleAsleepAndFarOnesAreSwitchedOff) {
     EXPECT_FALSE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, far - (engine::Time::time() - brokeAt) - 0.2));
     EXPECT_TRUE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, 0.5));
     for (size_t i = 1; i < bodies.size(); ++i) EXPECT_TRUE(bodies[i]->gameObject()->activeSelf());
+}
+
+// ---- surfaces on the car ----
+
+// The VizuRivoz surface and the finish volume's grip go on the colliders the car really has (its body and cabin
+// boxes), not on mesh colliders, which it has none of.
+TEST_F(Hazards, TheVizuRivozSurfaceAndTheFinishGripReachTheCarsBoxes) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    engine::Collider* cabin = car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>();
+    for (engine::Collider* c : {CarBodyCollider(), cabin}) {
+        SCOPED_TRACE(c->gameObject()->name());
+        EXPECT_EQ(c->sharedMaterial, gm()->matVizuRivoz);
+    }
+    engine::GameObject* finishGo = engine::GameObject::Create("Finish");
+    auto* finish = finishGo->AddComponent<game::FinishVolume>();
+    finish->matMaxFriction = std::make_shared<engine::PhysicMaterial>(1.0f, 1.0f, 0.0f);
+    finish->OnTriggerEnter(CarBodyCollider());
+    EXPECT_EQ(car()->body()->mass, 100000.0f);
+    for (engine::Collider* c : {CarBodyCollider(), cabin}) {
+        SCOPED_TRACE(c->gameObject()->name());
+        EXPECT_EQ(c->sharedMaterial, finish->matMaxFriction);
+    }
 }
 
 // ---- explosion pusher ----
