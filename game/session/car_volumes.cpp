@@ -1,5 +1,7 @@
 #include "game/session/car_volumes.h"
 
+#include "game/session/hazards.h"
+
 #include <algorithm>
 
 #include "engine/core/transform.h"
@@ -120,7 +122,8 @@ void FinishVolume::OnTriggerEnter(engine::Collider* other) {
 // ---- out of range ----
 
 void OutZoneController::OnTriggerEnter(engine::Collider* other) {
-    if (!IsPlayer(other)) return;
+    // Any part of the car: a car lying on the ground below the track may reach the zone with its cabin only.
+    if (!IsCarPartTagged(other, "Player")) return;
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isShowWin) return;
     SessionEvents::Emit("out_of_range");
