@@ -319,6 +319,18 @@ TEST_F(Hazards, TheVizuRivozSurfaceAndTheFinishGripReachTheCarsBoxes) {
     }
 }
 
+// A car that fell off the track and lies on the ground may reach the out-of-range zone with its cabin alone: it
+// is out all the same. A loose box in the zone is nothing.
+TEST_F(Hazards, AnyPartOfTheCarInTheOutOfRangeZoneLoses) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    auto* zone = engine::GameObject::Create("OutZone")->AddComponent<game::OutZoneController>();
+    zone->OnTriggerEnter(AddBody("Crate", {0, 3, 30})->GetComponent<engine::Collider>());
+    EXPECT_FALSE(ui()->IsLoseShowing());
+    zone->OnTriggerEnter(car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>());
+    EXPECT_TRUE(Happened("lose YOUR CAR IS OUT OF RANGE!"));
+}
+
 // ---- explosion pusher ----
 
 TEST_F(Hazards, APusherPushesAwayTheBodiesWithinItsRadiusWhenStruck) {
