@@ -14,9 +14,11 @@
 //                     the last open level, the garage's Play, drive, the win screen's Home) level after level
 //   --levels N        from the home screen with --autoplay: the levels to win before the run ends (default 1)
 //   --demo            the renderer's demo scene instead of the game
-//   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
-//                     of 1/60 s as fast as the machine goes; a level run ends with its result
-//   --frame-time S    headless: each frame lasts S seconds of the clocks (default 1/60; 0.05 plays as 20 fps)
+//   --headless        the same loop without a window (drawing offscreen, for --screenshot or --stats, when a GL
+//                     context can be had), in steps of 1/60 s as fast as the machine goes; a level run ends with
+//                     its result
+//   --frame-time S    headless: each frame lasts S seconds of the clocks (default 1/60; 0.05 plays as 20 fps);
+//                     the run ends with a line of its frames and game time
 //   --frame-jitter F  headless: each frame's time varies by up to ±F of the frame time (0 to 0.9), from a fixed
 //                     seed, so a run repeats exactly
 //   --frame-seed N    the seed of the jitter (default 1)
@@ -108,6 +110,7 @@ struct Options {
     double frameTime = 1.0 / 60.0;  // headless: the clocks' time of each frame
     double frameJitter = 0;         // headless: ± this fraction of frameTime, from frameSeed
     unsigned frameSeed = 1;
+    bool frameReport = false;       // --frame-time given: the run's frames and game time are printed at its end
     bool headless = false, stats = false, autoplay = false, demo = false;
 };
 
@@ -242,6 +245,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
 // take).
 std::optional<int> CheckFrameTiming(const TypedValues& t, Options& o) {
     if (t.frameTimeGiven) {
+        o.frameReport = true;
         if (auto s = DecimalNumber(t.frameTime, 0.001, 0.25))
             o.frameTime = *s;
         else
@@ -407,6 +411,9 @@ std::optional<int> OpenDisplay(const Options& o, Display& d) {
     }
     d.sdl = std::move(sdl.system);
     if (!d.sdl->videoAvailable()) return std::nullopt;
+    // Without a window nothing is drawn unless a picture or the draw figures are asked for: no GL context, no
+    // shaders compiled, no last frame drawn for nobody (most of a short headless run's time otherwise).
+    if (o.headless && o.screenshot.empty() && !o.stats) return std::nullopt;
     std::string err;
     engine::WindowOptions wo;
     wo.width = o.width;
@@ -569,6 +576,16 @@ class HeadlessFrames {
 public:
     explicit HeadlessFrames(const Options& o) : base_(o.frameTime), jitter_(o.frameJitter), state_(o.frameSeed) {}
     double Next() {
+        const double dt = Draw();
+        total_ += dt;
+        ++count_;
+        return dt;
+    }
+    double total() const { return total_; }
+    long count() const { return count_; }
+
+private:
+    double Draw() {
         if (jitter_ <= 0) return base_;
         // splitmix64
         state_ += 0x9E3779B97F4A7C15ull;
@@ -580,9 +597,10 @@ public:
         return base_ * (1.0 + jitter_ * (2.0 * u - 1.0));
     }
 
-private:
     double base_, jitter_;
     uint64_t state_;
+    double total_ = 0;
+    long count_ = 0;
 };
 
 // Runs frames until the quit path ends the loop. Returns an exit status when the run fails inside it.
@@ -655,6 +673,8 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
             if (auto failed = WriteScreenshot(g, file)) return failed;
         }
         if (d.window) d.window->Swap();
+        if (last && o.frameReport)
+            std::printf("frames: %ld, game time %.2f s\n", headlessFrames.count(), headlessFrames.total());
         if (last) return std::nullopt;
         if (!o.headless) pacer.Wait();
     }
