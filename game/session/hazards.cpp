@@ -130,13 +130,17 @@ void DebrisSettle::Start() {
 void DebrisSettle::FixedUpdate() {
     const float dt = engine::Time::fixedDeltaTime();
     age_ += dt;
-    engine::Camera* cam = age_ >= farAfterSeconds ? engine::Camera::main() : nullptr;
+    // The camera is looked up once (finding it walks every object), not at every step of every heap of debris.
+    if (age_ >= farAfterSeconds && !camera_) camera_ = engine::Camera::main();
+    engine::Camera* cam = age_ >= farAfterSeconds ? camera_.get() : nullptr;
     const engine::Vector3 eye = cam ? cam->transform()->position() : engine::Vector3::zero();
+    const engine::Vector3 look = cam ? cam->transform()->forward() : engine::Vector3::zero();
     for (Piece& p : pieces_) {
         engine::Rigidbody* rb = p.rb.get();
         if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
-        if (cam && (rb->transform()->position() - eye).sqrMagnitude() > farMetres * farMetres) {
-            rb->gameObject()->SetActive(false);
+        const engine::Vector3 away = rb->transform()->position() - eye;
+        if (cam && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
+            rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the camera
             continue;
         }
         if (rb->IsSleeping()) {

@@ -15,6 +15,7 @@
 #include "engine/math/vector.h"
 
 namespace engine {
+class Camera;
 class Collider;
 class Rigidbody;
 struct Collision;
@@ -78,17 +79,19 @@ public:
 
 // The pieces of a broken obstacle settling (on the piece container, added when it breaks): a piece that stays
 // slow (below `slowSpeed` m/s and `slowSpin` rad/s) for `slowSeconds` is put to sleep, so resting debris costs
-// the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece more
-// than `farMetres` from the camera (left behind, or fallen off the track) is switched off, far enough away that
-// nobody sees it go.
+// the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece out of
+// sight is switched off: more than `farMetres` from the camera (fallen off the track), or more than
+// `behindMetres` behind it (left behind by the car the camera follows), so nobody sees it go. Loose pieces
+// tumbling down a slope against the track mesh are most of a smash level's physics.
 class DebrisSettle : public engine::Component {
     STL_COMPONENT(DebrisSettle)
 public:
     float slowSpeed = 0.3f;
     float slowSpin = 0.6f;
     float slowSeconds = 0.5f;
-    float farAfterSeconds = 8.0f;
+    float farAfterSeconds = 2.0f;
     float farMetres = 60.0f;
+    float behindMetres = 3.0f;
 
     void Start() override;
     void FixedUpdate() override;
@@ -100,6 +103,7 @@ private:
     };
     std::vector<Piece> pieces_;
     float age_ = 0;
+    engine::Ref<engine::Camera> camera_;
 };
 
 class ExplosionController : public engine::Component {
