@@ -16,8 +16,14 @@
 //   --demo            the renderer's demo scene instead of the game
 //   --capture KIND    write the car pictures (cars) or the level pictures (tracks) as PNG files with a transparent
 //                     background into <data folder>/Art/Sprites/Tracks/, then end (needs OpenGL drawing)
-//   --headless        the same loop without a window (drawing offscreen when a GL context can be had), in steps
-//                     of 1/60 s as fast as the machine goes; a level run ends with its result
+//   --headless        the same loop without a window (drawing offscreen, for --screenshot or --stats, when a GL
+//                     context can be had), in steps of 1/60 s as fast as the machine goes; a level run ends with
+//                     its result
+//   --frame-time S    headless: each frame lasts S seconds of the clocks (default 1/60; 0.05 plays as 20 fps);
+//                     the run ends with a line of its frames and game time
+//   --frame-jitter F  headless: each frame's time varies by up to ±F of the frame time (0 to 0.9), from a fixed
+//                     seed, so a run repeats exactly
+//   --frame-seed N    the seed of the jitter (default 1)
 //   --frames N        stop after N frames (through the same quit path as closing the window)
 //   --screenshot FILE write the last frame as a PNG
 //   --screenshot-every N  also write every N-th frame, as FILE with "-<frame>" before its extension
@@ -50,6 +56,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -116,6 +123,10 @@ struct Options {
     int quality = 2;
     bool qualityGiven = false;  // --quality was typed: it wins over the profile's choice for this run
     int width = 1280, height = 720;
+    double frameTime = 1.0 / 60.0;  // headless: the clocks' time of each frame
+    double frameJitter = 0;         // headless: ± this fraction of frameTime, from frameSeed
+    unsigned frameSeed = 1;
+    bool frameReport = false;       // --frame-time given: the run's frames and game time are printed at its end
     bool headless = false, stats = false, autoplay = false, demo = false;
     bool printAnalytics = false;
     std::optional<game::CaptureKind> capture;  // --capture: the pictures to write
@@ -128,6 +139,15 @@ std::optional<int> WholeNumber(const std::string& text, int lo, int hi) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
     if (ec != std::errc() || p != end || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+// A decimal number in [lo, hi], nothing else.
+std::optional<double> DecimalNumber(const std::string& text, double lo, double hi) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || p != end || !(value >= lo && value <= hi)) return std::nullopt;
     return value;
 }
 
@@ -165,6 +185,8 @@ struct TypedValues {
     std::string capture;
     bool captureGiven = false;
     bool levelFileGiven = false, checkLevelGiven = false, replayGiven = false;
+    std::string frameTime, frameJitter = "0", frameSeed = "1";
+    bool frameTimeGiven = false, frameJitterGiven = false, frameSeedGiven = false;
 };
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o);
@@ -209,6 +231,12 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
                                     "1 on a loss")
                          ->expected(0, 1)
                          ->type_name("[STYLE]");
+    auto* frameTime = cli.add_option("--frame-time", t.frameTime, "Headless: seconds of game clock per frame")
+                          ->type_name("SECONDS");
+    auto* frameJitter =
+        cli.add_option("--frame-jitter", t.frameJitter, "Headless: vary each frame's time by up to this fraction")
+            ->type_name("FRACTION");
+    auto* frameSeed = cli.add_option("--frame-seed", t.frameSeed, "Seed of the frame-time jitter")->type_name("N");
     cli.add_flag("--demo", o.demo, "Show the renderer's demo scene instead of the game");
     auto* capture = cli.add_option("--capture", t.capture,
                                    "Write the car (cars) or level (tracks) pictures as PNG files into the data "
@@ -248,7 +276,40 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     t.levelFileGiven = levelFile->count() > 0;
     t.checkLevelGiven = checkLevel->count() > 0;
     t.replayGiven = replay->count() > 0;
+    t.frameTimeGiven = frameTime->count() > 0;
+    t.frameJitterGiven = frameJitter->count() > 0;
+    t.frameSeedGiven = frameSeed->count() > 0;
     return CheckValues(t, o);
+}
+
+// --frame-time, --frame-jitter, --frame-seed: only for a run without a window (a window's frames take what they
+// take).
+std::optional<int> CheckFrameTiming(const TypedValues& t, Options& o) {
+    if (t.frameTimeGiven) {
+        o.frameReport = true;
+        if (auto s = DecimalNumber(t.frameTime, 0.001, 0.25))
+            o.frameTime = *s;
+        else
+            return UsageError("--frame-time", t.frameTime, "seconds per frame from 0.001 to 0.25 (0.05 is 20 fps)");
+    }
+    if (auto f = DecimalNumber(t.frameJitter, 0.0, 0.9))
+        o.frameJitter = *f;
+    else
+        return UsageError("--frame-jitter", t.frameJitter, "a fraction of the frame time from 0 to 0.9");
+    if (auto n = WholeNumber(t.frameSeed, 0, INT_MAX))
+        o.frameSeed = static_cast<unsigned>(*n);
+    else
+        return UsageError("--frame-seed", t.frameSeed, "a whole number, 0 or more");
+    if (!o.headless) {
+        const char* given = t.frameTimeGiven ? "--frame-time" : t.frameJitterGiven ? "--frame-jitter"
+                            : t.frameSeedGiven ? "--frame-seed" : nullptr;
+        if (given) {
+            std::fprintf(stderr, "stuntline: %s: expected --headless as well (a window's frames take what they take)\n"
+                         "Run 'stuntline --help' for the options.\n", given);
+            return kExitUsage;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<int> CheckValues(const TypedValues& t, Options& o) {
@@ -285,6 +346,7 @@ std::optional<int> CheckValues(const TypedValues& t, Options& o) {
         else
             return UsageError("--frames", t.frames, "a number of frames, 1 or more");
     }
+    if (auto failed = CheckFrameTiming(t, o)) return failed;
     if (auto n = WholeNumber(t.quality, 0, 2))
         o.quality = *n;
     else
@@ -422,6 +484,9 @@ std::optional<int> OpenDisplay(const Options& o, Display& d) {
     }
     d.sdl = std::move(sdl.system);
     if (!d.sdl->videoAvailable()) return std::nullopt;
+    // Without a window nothing is drawn unless a picture or the draw figures are asked for: no GL context, no
+    // shaders compiled, no last frame drawn for nobody (most of a short headless run's time otherwise).
+    if (o.headless && o.screenshot.empty() && !o.stats && !o.capture) return std::nullopt;
     std::string err;
     engine::WindowOptions wo;
     wo.width = o.width;
@@ -583,6 +648,39 @@ std::optional<int> WriteScreenshot(const Game& g, const std::string& file) {
     return std::nullopt;
 }
 
+// The frame times of a run without a window: --frame-time, varied by ±--frame-jitter from a fixed seed (a small
+// generator of its own, so the same seed gives the same frames with any standard library).
+class HeadlessFrames {
+public:
+    explicit HeadlessFrames(const Options& o) : base_(o.frameTime), jitter_(o.frameJitter), state_(o.frameSeed) {}
+    double Next() {
+        const double dt = Draw();
+        total_ += dt;
+        ++count_;
+        return dt;
+    }
+    double total() const { return total_; }
+    long count() const { return count_; }
+
+private:
+    double Draw() {
+        if (jitter_ <= 0) return base_;
+        // splitmix64
+        state_ += 0x9E3779B97F4A7C15ull;
+        uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        z ^= z >> 31;
+        const double u = static_cast<double>(z >> 11) * (1.0 / 9007199254740992.0);  // [0, 1)
+        return base_ * (1.0 + jitter_ * (2.0 * u - 1.0));
+    }
+
+    double base_, jitter_;
+    uint64_t state_;
+    double total_ = 0;
+    long count_ = 0;
+};
+
 // Runs frames until the quit path ends the loop. Returns an exit status when the run fails inside it.
 std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir, Display& d, engine::Engine& eng,
                              Game& g, FrameFigures& figures) {
@@ -592,6 +690,7 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
     const double timeLimitSeconds = 600.0 * (o.fromHome ? o.levels : 1);
     engine::SdlEventPump pump(eng, d.window.get());
     engine::FramePacer pacer;
+    HeadlessFrames headlessFrames(o);
     bool printedProfile = false;
     if (game::UserData::current) {
         PrintProfile(*game::UserData::current, dir);
@@ -615,7 +714,7 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
         const engine::ApplicationFacts& f = eng.facts();
         pacer.set_targetFps(f.targetFrameRate > 0 ? f.targetFrameRate : f.refreshRate);
         if (d.window) d.window->SetSwapInterval(std::clamp(f.vSyncCount, 0, 4));
-        const double dt = o.headless ? 1.0 / 60.0 : pacer.FrameTime();
+        const double dt = o.headless ? headlessFrames.Next() : pacer.FrameTime();
         eng.RunFrame(dt);
         if (qualityPinned && game::UserData::current) {
             if (profileQuality < 0) profileQuality = game::UserData::current->graphicQuality;
@@ -661,6 +760,8 @@ std::optional<int> RunFrames(const Options& o, const std::filesystem::path& dir,
             if (auto failed = WriteScreenshot(g, file)) return failed;
         }
         if (d.window) d.window->Swap();
+        if (last && o.frameReport)
+            std::printf("frames: %ld, game time %.2f s\n", headlessFrames.count(), headlessFrames.total());
         if (last) return std::nullopt;
         if (!o.headless) pacer.Wait();
     }

@@ -180,13 +180,9 @@ void CarController::SenseGround(CarStep& s) {
         cw->steerAngle = cw->steers ? steerAngle_ : 0.0f;
         const Vector3 mount = s.pos + s.bf.rot * cw->mountLocal();
         const float len = cw->restLength + cw->params.radius;
-        const RaycastHit* best = nullptr;
-        const auto hits = Physics::RaycastAll(mount, -s.up, len);
-        for (const RaycastHit& h : hits) {
-            if (h.rigidbody == s.rb) continue;  // our own body and cabin
-            best = &h;
-            break;
-        }
+        // The nearest ground under the wheel; the ray passes through our own body and cabin.
+        RaycastHit hit;
+        const RaycastHit* best = Physics::RaycastIgnoring(s.rb, mount, -s.up, hit, len) ? &hit : nullptr;
         if (!best) {
             cw->grounded = false;
             cw->groundCollider = nullptr;

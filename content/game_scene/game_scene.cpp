@@ -131,9 +131,19 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
         return Refuse(build, mode, track + 1);
     }
     LoadedLevels levels;
+    // Only the played level's file is read (its slot is the only one that gets a template; the home scene's
+    // level list reads them all): reading and checking every level file would be most of a scene load.
+    const auto& playedFiles = mode == GameMode::VizuRivoz ? catalogue->vizuRivoz : catalogue->track;
+    const int fileCount = static_cast<int>(playedFiles.size());
+    const size_t played = fileCount > 0 ? static_cast<size_t>(((track % fileCount) + fileCount) % fileCount) : 0;
     auto readAll = [&](const std::vector<std::string>& files, std::vector<LevelDefinition>& defs,
                        std::vector<std::string>& errors, GameMode expected) {
         for (const std::string& f : files) {
+            if (expected != mode || defs.size() != played) {
+                errors.emplace_back();
+                defs.emplace_back();
+                continue;
+            }
             auto def = LoadLevelFile((std::filesystem::path(levelsDir) / f).string());
             if (def.ok() && def->mode != expected)
                 def = engine::LoadResult<LevelDefinition>::Fail(

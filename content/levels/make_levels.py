@@ -301,8 +301,10 @@ class Course:
         gz = (hi[1] + lo[1]) / 2
         self.pieces.append({"kind": "platform", "points": [[r2(lo[0] - margin), 0, r2(gz)], [r2(hi[0] + margin), 0, r2(gz)]],
                             "width": r2(ground_w), "thickness": 2, "drive": False, "look": "ground"})
-        zone = {"position": [r2((lo[0] + hi[0]) / 2), 4, r2(gz)],
-                "size": [r2(hi[0] - lo[0] + 2 * margin + 400), 6, r2(ground_w + 400)]}
+        floor = getattr(self, "zone_floor", 1.0)  # the out-of-range zone from this height up to 7 m
+        whole = lambda v: int(v) if float(v).is_integer() else r2(v)
+        zone = {"position": [r2((lo[0] + hi[0]) / 2), whole((floor + 7) / 2), r2(gz)],
+                "size": [r2(hi[0] - lo[0] + 2 * margin + 400), whole(7 - floor), r2(ground_w + 400)]}
         intro = self.intro
         if len(intro) > 4:  # keep the flight short: the first stunts and the landing
             intro = intro[:3] + intro[-1:]
@@ -344,10 +346,10 @@ MEASURED = {
     "Track 18": (126.1, 121.6),
     "Track 19": (136.0, 132.5),
     "Track 20": (163.4, 158.1),
-    "VizuRivoz 1": (22.2, 22.2),
-    "VizuRivoz 2": (60.8, 60.8),
-    "VizuRivoz 3": (104.7, 104.7),
-    "VizuRivoz 4": (116.3, 116.3),
+    "VizuRivoz 1": (23.2, 23.2),
+    "VizuRivoz 2": (59.3, 59.3),
+    "VizuRivoz 3": (79.0, 79.0),
+    "VizuRivoz 4": (94.4, 94.4),
 }
 
 
@@ -421,29 +423,29 @@ def both(*fs):
     return put
 
 
-# VizuRivoz: heavy bars across the road at the windscreen's foot on posts beyond the walls, a pair of light
-# crates between each two bars, a walker every third bar.
-def smash(n_bars, crates=True, walkers_every=3):
+# VizuRivoz: heavy breakable bars across the road on posts at its edges, evenly spaced, hung from just above
+# the bonnet to well above the roof, so the car on its line smashes every one at speed and each smash is a
+# scoring crash: the cabin meets the bar's face square on (the bar is taller than the car moves in one physics
+# step at full speed, so the contact pushes along the road, never down onto the roof), and a 500 kg bar met at
+# 60-90 km/h takes well over the car's minimum collision impulse. The pieces fly over the bonnet instead of
+# piling up in front of the bumper, and each bar leaves room to get the speed back on the slope. A walker beside
+# the line every third bar (a figure thrown under the wheels on the line would decide runs by chance). Nothing narrow stands on the line to knock the car off it or wedge it: a win hinges
+# on the bars, not on how debris happens to fall.
+BAR_BOTTOM = 1.1  # above the road: over the car's body box, below the top of its cabin
+BAR_HEIGHT = 1.3
+
+
+def smash(n_bars, walkers_every=3):
     def put(c, pts, length, width):
         for i in range(n_bars):
             along = length * (i + 0.5) / n_bars
-            for s in (-1, 1):  # posts beyond the walls, the bar across the road at the windscreen's foot
-                c.block_on_road(pts, along, s * (width / 2 + 0.9), [0.6, 1.2, 0.6])
-            p = c.on(pts, along, 0, 1.2 + 0.25)  # above the bonnet: only the cabin reaches it, and breaks it
-            c.hazards.append({"kind": "breakable", "position": vec(p), "size": [0.5, 0.5, r2(width + 2.4)],
-                              "yaw": r2(c.yaw - 90), "mass": 500, "breakSpeed": 10})
-            if crates:
-                at = along + length / n_bars * 0.5
-                light = i % 2 == 0
-                for s in (-1, 1):
-                    c.block_on_road(pts, at, s * (2.5 if light else 1.5), [0.5, 0.9, 0.5], kind="obstacle", lift=0.05,
-                                    mass=20)
-                # a heavy drum on the line, too tall to ride onto and narrow enough to be knocked aside: the crash
-                # that scores
-                c.block_on_road(pts, along - length / n_bars * 0.3, 0, [0.8, 1.6, 0.8], kind="obstacle", lift=0.05,
-                                mass=400)
+            for s in (-1, 1):  # posts just inside the walls carry the bar (clear of the walls, which would push it)
+                c.block_on_road(pts, along, s * (width / 2 - 1.0), [0.6, BAR_BOTTOM, 0.6])
+            c.block_on_road(pts, along, 0, [0.5, BAR_HEIGHT, r2(width - 1.4)], kind="breakable", lift=BAR_BOTTOM,
+                            mass=500, breakSpeed=10)
             if walkers_every and i % walkers_every == walkers_every - 1:
-                p = c.on(pts, along + length / n_bars * 0.3)
+                side = (width / 2 - 2.5) * (1 if (i // walkers_every) % 2 == 0 else -1)
+                p = c.on(pts, along + length / n_bars * 0.4, side)
                 c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
     return put
 
@@ -954,6 +956,7 @@ def t20(c):  # the final: every stunt, bigger
 
 def vizu(level, sky, score, build):
     c = Course(f"VizuRivoz {level}", "VizuRivoz", sky, y=90.0)
+    c.zone_floor = -1.0  # reaches below the ground's top: a car that fell off is caught whatever its height
     build(c)
     c.write(f"vizurivoz_{level:02d}.json", level, score=score)
 
@@ -1022,9 +1025,9 @@ if __name__ == "__main__":
     courses = [t02, t03, t04, t05, t06, t07, t08, t09, t10, t11, t12, t13, t14, t15, t16, t17, t18, t19, t20]
     for i, build in enumerate(courses):
         track(i + 2, (i + 1) % 4, build)
-    vizu(2, 2, 45000, v02)
-    vizu(3, 3, 50000, v03)
-    vizu(4, 0, 60000, v04)
+    vizu(2, 2, 90000, v02)
+    vizu(3, 3, 115000, v03)
+    vizu(4, 0, 145000, v04)
     cat = {"Track": ["track_01.json"] + [f"track_{n:02d}.json" for n in range(2, 21)],
            "VizuRivoz": ["vizurivoz_01.json"] + [f"vizurivoz_{n:02d}.json" for n in range(2, 5)]}
     with open(os.path.join(HERE, "catalogue.json"), "w") as f:

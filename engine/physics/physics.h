@@ -52,6 +52,11 @@ public:
                         bool queryTriggers = false);
     static bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance = kInfinity,
                         int layerMask = kDefaultRaycastLayers, bool queryTriggers = false);
+    // The nearest hit along the ray of anything but `ignored`'s own colliders (solid ones only): a car's
+    // suspension ray passes through the car. The ray stops at the first hit it finds, so it is cheaper than
+    // RaycastAll and a search of its hits.
+    static bool RaycastIgnoring(const Rigidbody* ignored, const Vector3& origin, const Vector3& direction,
+                                RaycastHit& hit, float maxDistance, int layerMask = kDefaultRaycastLayers);
     // Every hit along the ray, nearest first (one per collider).
     static std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                               float maxDistance = kInfinity, int layerMask = kDefaultRaycastLayers,

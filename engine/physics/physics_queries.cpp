@@ -86,6 +86,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     bool triggers = false;
     bool all = false;
     const ColliderState* only = nullptr;  // a single collider's test
+    const Rigidbody* ignored = nullptr;   // a body whose colliders the ray passes through
     btVector3 from, to;
     float length = 0;
     struct Hit {
@@ -99,6 +100,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (!IsOurs(o)) return false;
+        if (ignored && o->getUserIndex() == kBody && static_cast<const BodyState*>(o->getUserPointer())->rb == ignored)
+            return false;
         return triggers || !IsTriggerClass(o->getUserIndex());
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -107,6 +110,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
         if (only && only->builtTriangleMesh && r.m_localShapeInfo) triangle = r.m_localShapeInfo->m_triangleIndex;
         if (!cs || !cs->collider) return m_closestHitFraction;
         if (!only && !InMask(cs, layerMask)) return m_closestHitFraction;
+        if (ignored && cs->owner && cs->owner->rb == ignored) return m_closestHitFraction;
         const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (all) {
@@ -271,6 +275,20 @@ bool Physics::Raycast(const Vector3& origin, const Vector3& direction, RaycastHi
     RayCallback cb;
     cb.layerMask = layerMask;
     cb.triggers = queryTriggers;
+    if (!SetupRay(origin, direction, maxDistance, cb)) return false;
+    WorldImpl& w = SyncedWorld();
+    w.world->rayTest(cb.from, cb.to, cb);
+    if (cb.hits.empty()) return false;
+    const auto& h = cb.hits.front();
+    FillHit(hit, h.cs, cb.from.lerp(cb.to, h.fraction), h.normal, h.fraction * cb.length, h.triangle);
+    return true;
+}
+
+bool Physics::RaycastIgnoring(const Rigidbody* ignored, const Vector3& origin, const Vector3& direction,
+                              RaycastHit& hit, float maxDistance, int layerMask) {
+    RayCallback cb;
+    cb.layerMask = layerMask;
+    cb.ignored = ignored;
     if (!SetupRay(origin, direction, maxDistance, cb)) return false;
     WorldImpl& w = SyncedWorld();
     w.world->rayTest(cb.from, cb.to, cb);

@@ -1,5 +1,7 @@
 #include "game/session/car_volumes.h"
 
+#include "game/session/hazards.h"
+
 #include <algorithm>
 
 #include "engine/core/transform.h"
@@ -107,16 +109,21 @@ void CarVolumeSlowdown::OnTriggerEnter(engine::Collider* other) {
 void FinishVolume::OnTriggerEnter(engine::Collider* other) {
     if (!IsPlayer(other)) return;
     engine::Debug::Log("finish");
+    // The car the collider belongs to (its body's object; the collider's parent when it has no body): the grip
+    // goes on every collider the car really has (its body and cabin boxes), not on mesh colliders alone.
+    engine::Rigidbody* body = other->attachedRigidbody();
     engine::Transform* parent = other->transform()->parent();
-    engine::GameObject* target = parent ? parent->gameObject() : other->gameObject();
+    engine::GameObject* target = body ? body->gameObject() : parent ? parent->gameObject() : other->gameObject();
     if (auto* rb = target->GetComponent<engine::Rigidbody>()) rb->mass = 100000;
-    for (auto* mc : target->GetComponentsInChildren<engine::MeshCollider>(true)) mc->sharedMaterial = matMaxFriction;
+    for (auto* c : target->GetComponentsInChildren<engine::Collider>(true))
+        if (!c->isTrigger) c->sharedMaterial = matMaxFriction;
 }
 
 // ---- out of range ----
 
 void OutZoneController::OnTriggerEnter(engine::Collider* other) {
-    if (!IsPlayer(other)) return;
+    // Any part of the car: a car lying on the ground below the track may reach the zone with its cabin only.
+    if (!IsCarPartTagged(other, "Player")) return;
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isShowWin) return;
     SessionEvents::Emit("out_of_range");

@@ -78,8 +78,9 @@ void GameManager::Awake() {
     if (profile.currentModeSelected == GameMode::VizuRivoz) {
         if (engine::CarController* car = playerCar()) {
             car->SetDeformation(engine::DeformationMode::Fast, 50);
-            for (auto* mc : car->gameObject()->GetComponentsInChildren<engine::MeshCollider>(true))
-                mc->sharedMaterial = matVizuRivoz;
+            // Every collider the car has (its body and cabin boxes): the car has no mesh colliders.
+            for (auto* c : car->gameObject()->GetComponentsInChildren<engine::Collider>(true))
+                if (!c->isTrigger) c->sharedMaterial = matVizuRivoz;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "game/session/hazards.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/transform.h"
@@ -8,6 +9,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
 #include "engine/time/time.h"
 #include "engine/tween/tween.h"
 #include "game/ingame_ui/ui_manager.h"
@@ -17,6 +19,16 @@
 #include "vehicle/vehicle_system.h"
 
 namespace game {
+
+bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag) {
+    if (!collider || !collider->gameObject()) return false;
+    if (collider->gameObject()->CompareTag(tag)) return true;
+    engine::Rigidbody* rb = collider->attachedRigidbody();
+    if (!rb || !rb->GetComponent<engine::CarController>()) return false;
+    for (engine::Collider* part : rb->gameObject()->GetComponentsInChildren<engine::Collider>(false))
+        if (part->attachedRigidbody() == rb && part->gameObject()->CompareTag(tag)) return true;
+    return false;
+}
 
 // ---- pedestrian ----
 
@@ -39,7 +51,15 @@ void EnemyController::Start() {
 }
 
 void EnemyController::OnTriggerEnter(engine::Collider* other) {
-    if (!other || !other->gameObject()->CompareTag("Player")) return;
+    if (!IsCarPartTagged(other, "Player")) return;
+    if (engine::Rigidbody* body = other->attachedRigidbody()) {
+        auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& e) { return e.first.get() == body; });
+        if (it != inside_.end()) {
+            ++it->second;  // another part of a car that is already in
+            return;
+        }
+        inside_.emplace_back(body, 1);
+    }
     if (anim) anim->set_enabled(false);
     float kmh = 0;
     if (engine::VehicleSystem* v = engine::VehicleSystem::Find())
@@ -65,6 +85,14 @@ void EnemyController::OnTriggerEnter(engine::Collider* other) {
     SessionEvents::Emit("pedestrian", std::to_string(GameManager::Instance ? GameManager::Instance->countBonus : 0));
 }
 
+void EnemyController::OnTriggerExit(engine::Collider* other) {
+    engine::Rigidbody* body = other ? other->attachedRigidbody() : nullptr;
+    auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& e) { return e.first.get() == body; });
+    if (it != inside_.end() && --it->second <= 0) inside_.erase(it);
+    // Cars that went away without leaving (destroyed) are dropped too.
+    std::erase_if(inside_, [](const auto& e) { return !e.first; });
+}
+
 // ---- meteorite ----
 
 void MeteoriteController::Start() {
@@ -73,7 +101,7 @@ void MeteoriteController::Start() {
 }
 
 void MeteoriteController::OnCollisionEnter(const engine::Collision& collision) {
-    if (collision.collider && collision.collider->gameObject()->CompareTag("Player"))
+    if (IsCarPartTagged(collision.collider, "Player"))
         engine::Debug::Log("Hit {}", collision.collider->name());
     if (rb) rb->useGravity = true;
     gameObject()->SetActive(false);
@@ -82,12 +110,51 @@ void MeteoriteController::OnCollisionEnter(const engine::Collision& collision) {
 // ---- breakable obstacle ----
 
 void BreakableObstacle::OnCollisionEnter(const engine::Collision& collision) {
-    if (!collision.collider || !collision.collider->gameObject()->CompareTag("Vehicle")) return;
+    if (!IsCarPartTagged(collision.collider, "Vehicle")) return;
     if (collision.relativeVelocity.magnitude() <= relativeSpeedThreshold) return;
     gameObject()->SetActive(false);
-    if (pieceContainer) pieceContainer->SetActive(true);
+    if (pieceContainer) {
+        pieceContainer->SetActive(true);
+        if (!pieceContainer->GetComponent<DebrisSettle>()) pieceContainer->AddComponent<DebrisSettle>();
+    }
     if (sfx) sfx->Play();
     SessionEvents::Emit("break", gameObject()->name());
+}
+
+// ---- debris settling ----
+
+void DebrisSettle::Start() {
+    for (auto* rb : gameObject()->GetComponentsInChildren<engine::Rigidbody>(false)) pieces_.push_back({rb, 0});
+}
+
+void DebrisSettle::FixedUpdate() {
+    const float dt = engine::Time::fixedDeltaTime();
+    age_ += dt;
+    // The camera is looked up once (finding it walks every object), not at every step of every heap of debris.
+    if (age_ >= farAfterSeconds && !camera_) camera_ = engine::Camera::main();
+    engine::Camera* cam = age_ >= farAfterSeconds ? camera_.get() : nullptr;
+    const engine::Vector3 eye = cam ? cam->transform()->position() : engine::Vector3::zero();
+    const engine::Vector3 look = cam ? cam->transform()->forward() : engine::Vector3::zero();
+    for (Piece& p : pieces_) {
+        engine::Rigidbody* rb = p.rb.get();
+        if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
+        const engine::Vector3 away = rb->transform()->position() - eye;
+        if (cam && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
+            rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the camera
+            continue;
+        }
+        if (rb->IsSleeping()) {
+            p.slowFor = 0;
+            continue;
+        }
+        const bool slow = rb->velocity().sqrMagnitude() < slowSpeed * slowSpeed &&
+                          rb->angularVelocity().sqrMagnitude() < slowSpin * slowSpin;
+        p.slowFor = slow ? p.slowFor + dt : 0.0f;
+        if (p.slowFor >= slowSeconds) {
+            rb->Sleep();
+            p.slowFor = 0;
+        }
+    }
 }
 
 // ---- explosion pusher ----

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
@@ -14,12 +15,20 @@
 #include "engine/math/vector.h"
 
 namespace engine {
+class Camera;
 class Collider;
 class Rigidbody;
 struct Collision;
 }  // namespace engine
 
 namespace game {
+
+// A collider of the player's car counts as the car for hazards and breakables, whichever part of the car's body
+// it is: true when the collider carries `tag` itself, or when it belongs to a car (its body carries the car
+// controller) that has a part tagged `tag` (the cabin is the car's "Vehicle" part, the body box its "Player"
+// part; a crash with the bonnet is as much a crash as one with the windscreen). A wheel that came off has a body
+// of its own and does not count.
+bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag);
 
 // The walking figure's animation: walks back and forth sideways (along the figure's own X axis) over `stride`
 // metres at `speed` (what the animator of a pedestrian does while it is enabled).
@@ -43,6 +52,12 @@ public:
     std::vector<engine::Ref<engine::Rigidbody>> allRig;
     void Start() override;
     void OnTriggerEnter(engine::Collider* other) override;
+    void OnTriggerExit(engine::Collider* other) override;
+
+private:
+    // Cars (by body) with parts inside the trigger and how many: a car counts once when its first part enters,
+    // not once per part.
+    std::vector<std::pair<engine::Ref<engine::Rigidbody>, int>> inside_;
 };
 
 class MeteoriteController : public engine::Component {
@@ -60,6 +75,35 @@ public:
     engine::Ref<engine::GameObject> pieceContainer;
     engine::Ref<engine::AudioSource> sfx;
     void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+// The pieces of a broken obstacle settling (on the piece container, added when it breaks): a piece that stays
+// slow (below `slowSpeed` m/s and `slowSpin` rad/s) for `slowSeconds` is put to sleep, so resting debris costs
+// the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece out of
+// sight is switched off: more than `farMetres` from the camera (fallen off the track), or more than
+// `behindMetres` behind it (left behind by the car the camera follows), so nobody sees it go. Loose pieces
+// tumbling down a slope against the track mesh are most of a smash level's physics.
+class DebrisSettle : public engine::Component {
+    STL_COMPONENT(DebrisSettle)
+public:
+    float slowSpeed = 0.3f;
+    float slowSpin = 0.6f;
+    float slowSeconds = 0.5f;
+    float farAfterSeconds = 2.0f;
+    float farMetres = 60.0f;
+    float behindMetres = 3.0f;
+
+    void Start() override;
+    void FixedUpdate() override;
+
+private:
+    struct Piece {
+        engine::Ref<engine::Rigidbody> rb;
+        float slowFor = 0;
+    };
+    std::vector<Piece> pieces_;
+    float age_ = 0;
+    engine::Ref<engine::Camera> camera_;
 };
 
 class ExplosionController : public engine::Component {

@@ -458,6 +458,34 @@ TEST_F(PhysicsContacts, RayCastsFindTheNearestOrTheAskedCollider) {
     EXPECT_EQ(found[0], boxes[1]);
 }
 
+// A ray that ignores one body passes through all of that body's colliders (a car's own body and cabin) and
+// stops at the nearest thing beyond; a body it does not ignore still blocks it.
+TEST_F(PhysicsContacts, RayCastIgnoringABodyPassesThroughItsOwnColliders) {
+    Ground();
+    BoxCollider* body = Body<BoxCollider>("Car", {0, 3, 0}, 100);
+    body->size = {2, 1, 4};
+    GameObject* cabin = GameObject::Create("Cabin");
+    cabin->transform()->SetParent(body->transform(), false);
+    cabin->transform()->set_localPosition({0, -1, 0});
+    cabin->AddComponent<BoxCollider>()->size = {1, 0.5f, 1};
+    Rigidbody* rb = body->GetComponent<Rigidbody>();
+    rb->isKinematic = true;
+    BoxCollider* other = Body<BoxCollider>("Other", {0, 1, 5}, 1);
+    other->GetComponent<Rigidbody>()->isKinematic = true;
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 4, 0}, Vector3::down(), hit, 10));
+    EXPECT_EQ(hit.rigidbody, rb) << "a plain ray stops at the car";
+    ASSERT_TRUE(Physics::RaycastIgnoring(rb, {0, 4, 0}, Vector3::down(), hit, 10));
+    EXPECT_EQ(hit.collider->gameObject()->name(), "Ground");
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    EXPECT_FALSE(Physics::RaycastIgnoring(rb, {0, 4, 0}, Vector3::down(), hit, 3.9f)) << "the ground is beyond";
+    // Another body is in the way as usual.
+    ASSERT_TRUE(Physics::RaycastIgnoring(rb, {0, 4, 5}, Vector3::down(), hit, 10));
+    EXPECT_EQ(hit.collider, other);
+}
+
 TEST_F(PhysicsContacts, RayCastOnAMeshReportsTheTriangle) {
     GameObject* g = MeshGround("Track", 10, 4);
     g->transform()->set_localScale({2, 1, 2});

@@ -213,7 +213,8 @@ TEST_F(LevelDrive, VizuRivozOneIsWonByCrashingThroughItsHazards) {
                 landingAt, ui()->scoreDamage, ui()->scoreVizuRivozRequire, Count("break"), gm()->countBonus);
     EXPECT_TRUE(Happened("win")) << trace;
     EXPECT_GE(ui()->scoreDamage, ui()->scoreVizuRivozRequire);
-    EXPECT_GE(gm()->countBonus, 1) << "the autopilot runs a pedestrian over";
+    // Every bar across the road is smashed on the way down (the walkers stand beside the line).
+    EXPECT_EQ(Count("break"), 8);
 }
 
 TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {

@@ -2,8 +2,12 @@
 #include <cmath>
 
 #include "engine/physics/collision.h"
+#include "engine/physics/physic_material.h"
 #include "engine/physics/physics.h"
+#include "game/session/car_volumes.h"
 #include "rules_fixture.h"
+
+#include "engine/render/camera.h"
 
 namespace session_test {
 namespace {
@@ -120,6 +124,12 @@ TEST_F(Hazards, PedestrianImpulseIsSeventyPercentOfTheCarSpeedInKmh) {
         EXPECT_NEAR(engine::Vector3::Dot(v.normalized(), dir), 1.0f, 1e-4f);
     }
     EXPECT_EQ(gm()->countBonus, 1);
+    // The cabin coming in behind the body is the same car, not a second contact; the car leaves with both.
+    engine::Collider* cabin = car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>();
+    ped->OnTriggerEnter(cabin);
+    EXPECT_EQ(gm()->countBonus, 1);
+    ped->OnTriggerExit(CarBodyCollider());
+    ped->OnTriggerExit(cabin);
     Step(1.0);
     EXPECT_EQ(ui()->textFatality->text, "FATALITY");
 
@@ -182,8 +192,10 @@ TEST_F(Hazards, ABreakableBreaksOnlyWhenAVehicleHitsItFasterThanItsThreshold) {
         float speed;
         bool breaks;
     };
-    for (const Case& c : {Case{cabin, 25.0f, false}, Case{CarBodyCollider(), 40.0f, false}, Case{cabin, 25.5f, true}}) {
-        SCOPED_TRACE(testing::Message() << c.by->gameObject()->tag() << " at " << c.speed);
+    // Any part of the car counts (its "Player" body box as much as its "Vehicle" cabin); a loose box does not.
+    engine::Collider* stray = AddBody("Stray", {0, 1, -40}, 1, 200)->GetComponent<engine::Collider>();
+    for (const Case& c : {Case{cabin, 25.0f, false}, Case{stray, 40.0f, false}, Case{CarBodyCollider(), 25.5f, true}}) {
+        SCOPED_TRACE(testing::Message() << c.by->gameObject()->name() << " at " << c.speed);
         engine::Collision hit;
         hit.collider = c.by;
         hit.gameObject = c.by->gameObject();
@@ -194,27 +206,129 @@ TEST_F(Hazards, ABreakableBreaksOnlyWhenAVehicleHitsItFasterThanItsThreshold) {
     }
 }
 
-TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithItsVehicleCollider) {
+TEST_F(Hazards, TheRealCarSmashesABreakableBeamWithWhicheverPartMeetsIt) {
+    // A beam at cabin height (the "Vehicle" cabin meets it, the "Player" body passes below) and one at bumper
+    // height (only the body box meets it): both break.
+    for (bool bumper : {false, true}) {
+        SCOPED_TRACE(bumper ? "bumper height" : "cabin height");
+        BuildWorld(game::GameMode::VizuRivoz);
+        Settle();
+        const engine::Bounds body = CarBodyCollider()->bounds();
+        const engine::Bounds cabin =
+            car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>()->bounds();
+        ASSERT_GT(cabin.max().y, body.max().y + 0.2f);
+        const float centre = bumper ? body.center.y : body.max().y + 0.58f;
+        engine::GameObject* whole = AddBody("Whole", {40, centre, 0}, bumper ? 0.4f : 1.0f, 200);
+        whole->transform()->set_localScale({1, 1, bumper ? 20.0f : 8.0f});
+        whole->GetComponent<engine::Rigidbody>()->useGravity = false;
+        engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+        pieces->SetActive(false);
+        auto* br = whole->AddComponent<game::BreakableObstacle>();
+        br->relativeSpeedThreshold = 10;
+        br->pieceContainer = pieces;
+        EXPECT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }))
+            << "car at x=" << car()->transform()->position().x;
+        EXPECT_TRUE(pieces->activeSelf());
+        EXPECT_TRUE(Happened("break Whole"));
+        engine_.reset();
+        engine_ = std::make_unique<engine::Engine>();
+        events.clear();
+    }
+}
+
+// The pieces of a broken obstacle come to rest and sleep (resting debris costs the physics nothing); from a
+// while after the break on, a piece far from the camera is switched off while the ones in view stay.
+TEST_F(Hazards, BrokenPiecesSettleAsleepAndFarOnesAreSwitchedOff) {
     BuildWorld(game::GameMode::VizuRivoz);
     Settle();
-    // A beam at cabin height: the car's "Vehicle" collider (the cabin) meets it, the "Player" body passes below.
-    const engine::Bounds body = CarBodyCollider()->bounds();
-    const engine::Bounds cabin =
-        car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>()->bounds();
-    ASSERT_GT(cabin.max().y, body.max().y + 0.2f);
-    const float bottom = body.max().y + 0.08f;
-    engine::GameObject* whole = AddBody("Whole", {40, bottom + 0.5f, 0}, 1, 200);
+    if (!engine::Camera::main()) {
+        engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+        cam->set_tag("MainCamera");
+        cam->AddComponent<engine::Camera>();
+    }
+    // A beam at cabin height, as in the test above.
+    const float bottom = CarBodyCollider()->bounds().max().y + 0.08f;
+    engine::GameObject* whole = AddBody("Whole", {30, bottom + 0.5f, 0}, 1, 200);
     whole->transform()->set_localScale({1, 1, 8});
     whole->GetComponent<engine::Rigidbody>()->useGravity = false;
     engine::GameObject* pieces = engine::GameObject::Create("Pieces");
+    std::vector<engine::Rigidbody*> bodies;
+    for (int i = 0; i < 8; ++i) {
+        // Beside the car's way, dropped from a little height so they tumble before they rest.
+        engine::GameObject* piece =
+            AddBody("Piece" + std::to_string(i), {31.5f, 1.5f, 8.0f + static_cast<float>(i)}, 0.5f, 2);
+        piece->transform()->set_rotation(engine::Quaternion::Euler(20.0f * static_cast<float>(i), 35, 10));
+        piece->transform()->SetParent(pieces->transform(), true);
+        bodies.push_back(piece->GetComponent<engine::Rigidbody>());
+    }
     pieces->SetActive(false);
     auto* br = whole->AddComponent<game::BreakableObstacle>();
     br->relativeSpeedThreshold = 10;
     br->pieceContainer = pieces;
-    EXPECT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }))
-        << "car at x=" << car()->transform()->position().x;
-    EXPECT_TRUE(pieces->activeSelf());
-    EXPECT_TRUE(Happened("break Whole"));
+    ASSERT_TRUE(Drive({1, 0, 0, 0}, 10.0, [&] { return !whole->activeSelf(); }));
+    ASSERT_NE(pieces->GetComponent<game::DebrisSettle>(), nullptr);
+    engine::Camera::main()->transform()->set_position({30, 5, -10});
+    const double brokeAt = engine::Time::time();
+    auto allResting = [&] {
+        for (engine::Rigidbody* rb : bodies)
+            if (rb->gameObject()->activeSelf() && !rb->IsSleeping()) return false;
+        return true;
+    };
+    EXPECT_TRUE(Drive({0, 1, 0, 0}, 6.0, allResting)) << "the pieces come to rest asleep";
+    int active = 0;
+    for (engine::Rigidbody* rb : bodies) active += rb->gameObject()->activeSelf();
+    EXPECT_EQ(active, 8) << "nothing is switched off near the camera";
+
+    // Turning slowly in the air, with nothing to stop it: slow enough to count as resting, so it is put to sleep
+    // (left to itself it would turn for ever).
+    bodies[1]->useGravity = false;
+    bodies[1]->set_position({31.5f, 3, 9});
+    bodies[1]->set_angularVelocity({0, 0.3f, 0});
+    Frames(2);
+    ASSERT_FALSE(bodies[1]->IsSleeping());
+    EXPECT_TRUE(RunUntil([&] { return bodies[1]->IsSleeping(); }, 1.0));
+
+    // One piece thrown far away: switched off once the settling time is over, the others stay.
+    bodies[0]->set_position({30, 0.3f, 200});
+    const double far = game::DebrisSettle().farAfterSeconds;
+    EXPECT_FALSE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, far - (engine::Time::time() - brokeAt) - 0.2));
+    EXPECT_TRUE(RunUntil([&] { return !bodies[0]->gameObject()->activeSelf(); }, 0.5));
+    for (size_t i = 1; i < bodies.size(); ++i) EXPECT_TRUE(bodies[i]->gameObject()->activeSelf());
+}
+
+// ---- surfaces on the car ----
+
+// The VizuRivoz surface and the finish volume's grip go on the colliders the car really has (its body and cabin
+// boxes), not on mesh colliders, which it has none of.
+TEST_F(Hazards, TheVizuRivozSurfaceAndTheFinishGripReachTheCarsBoxes) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    engine::Collider* cabin = car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>();
+    for (engine::Collider* c : {CarBodyCollider(), cabin}) {
+        SCOPED_TRACE(c->gameObject()->name());
+        EXPECT_EQ(c->sharedMaterial, gm()->matVizuRivoz);
+    }
+    engine::GameObject* finishGo = engine::GameObject::Create("Finish");
+    auto* finish = finishGo->AddComponent<game::FinishVolume>();
+    finish->matMaxFriction = std::make_shared<engine::PhysicMaterial>(1.0f, 1.0f, 0.0f);
+    finish->OnTriggerEnter(CarBodyCollider());
+    EXPECT_EQ(car()->body()->mass, 100000.0f);
+    for (engine::Collider* c : {CarBodyCollider(), cabin}) {
+        SCOPED_TRACE(c->gameObject()->name());
+        EXPECT_EQ(c->sharedMaterial, finish->matMaxFriction);
+    }
+}
+
+// A car that fell off the track and lies on the ground may reach the out-of-range zone with its cabin alone: it
+// is out all the same. A loose box in the zone is nothing.
+TEST_F(Hazards, AnyPartOfTheCarInTheOutOfRangeZoneLoses) {
+    BuildWorld(game::GameMode::VizuRivoz);
+    Settle();
+    auto* zone = engine::GameObject::Create("OutZone")->AddComponent<game::OutZoneController>();
+    zone->OnTriggerEnter(AddBody("Crate", {0, 3, 30})->GetComponent<engine::Collider>());
+    EXPECT_FALSE(ui()->IsLoseShowing());
+    zone->OnTriggerEnter(car()->transform()->Find("Cabin")->gameObject()->GetComponent<engine::Collider>());
+    EXPECT_TRUE(Happened("lose YOUR CAR IS OUT OF RANGE!"));
 }
 
 // ---- explosion pusher ----
