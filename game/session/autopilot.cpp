@@ -18,7 +18,7 @@ std::optional<AutopilotStyle> ParseAutopilotStyle(const std::string& name) {
     return std::nullopt;
 }
 
-void Autopilot::Update() {
+void Autopilot::FixedUpdate() {
     if (!car) {
         if (engine::VehicleSystem* v = engine::VehicleSystem::Find()) car = v->activePlayerCar();
         progress = 0;

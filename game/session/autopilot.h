@@ -1,7 +1,7 @@
 // Autopilot: drives the player car along the level's driving line (TrackPath) to the landing platform, with
 // the same inputs a player has (throttle, brake, steering).
 //
-// Every frame, while the car can be controlled: find where the car is on the line (searching forward from the
+// Every physics step (FixedUpdate, so it drives the same at any frame rate), while the car can be controlled: find where the car is on the line (searching forward from the
 // last place, so the two halves of a loop are never mixed up), pick a point `lookAhead` metres further on
 // (longer at speed), steer towards it (pure pursuit through the car's wheelbase and its speed-sensitive
 // steering lock), and hold the line's advised speed: throttle below it, brake well above it, looking far enough
@@ -16,7 +16,8 @@
 // Wedged against something (gas on and under 4 km/h for a second), it backs away for 1.5 s with the wheels
 // turned so the nose swings towards the line, and drives on.
 //
-// It runs after the dashboard's controls in the frame, so it overrides what the (idle) keyboard asked for.
+// The dashboard's controls hand the keyboard's inputs to the car in the frame's Update; the autopilot's come
+// after them, in the next physics step, so it overrides what the (idle) keyboard asked for.
 #pragma once
 
 #include <deque>
@@ -60,10 +61,12 @@ public:
     engine::CarInputs lastInputs;  // what the car was given last
     size_t progress = 0;           // index of the line point the car is at
 
-    int ExecutionOrder() const override { return 50; }
-    void Update() override;
+    // Decides once per physics step (the same drive at any frame rate), before the run recorder writes down
+    // the step's inputs (-450) and after the game manager (-500).
+    int ExecutionOrder() const override { return -480; }
+    void FixedUpdate() override;
 
-    // The inputs for a car at this point of the line (the pure part of Update).
+    // The inputs for a car at this point of the line (the pure part of FixedUpdate).
     engine::CarInputs Compute(engine::CarController& car, TrackPath& path);
     // Wedged (gas on, below 4 km/h for a second): back away for 1.5 s with the wheels turned, then drive on.
     engine::CarInputs Unstick(const engine::CarInputs& drive, float kmh, double now);

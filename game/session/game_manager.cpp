@@ -170,6 +170,7 @@ bool GameManager::ResetCar() {
     }
     car->resetTime = 0;
     stallTime = 0;
+    stallIdle = 0;
     stallBest = -1;
     stallHint = -1;
     if (driveCamera) {
@@ -184,16 +185,23 @@ void GameManager::Update() {
     engine::CarController* car = playerCar();
     const auto clear = [this] {
         stallTime = 0;
+        stallIdle = 0;
         stallBest = -1;
     };
     if (!car || isGameEnd || isShowWin || !car->canControl()) return clear();
+    if (UIManager* ui = UIManager::Instance.get(); ui && ui->IsLoseShowing()) return clear();
     const engine::Vector3 pos = car->transform()->position();
     if (car->isVizuRivozMode && pos.y < car->posStartY) return clear();
+    // Gas or reverse held: the driver is trying (backing up and trying again counts: a car rocking in a corner
+    // it cannot leave is stalled). Both let go of for kStallIdleSeconds clears the count: a parked car is left
+    // alone, but a driver who lifts off for a moment between tries is not.
     const engine::CarInputs& in = car->inputs();
-    if (in.throttle <= 0.1f) {
-        if (in.brake <= 0.1f) clear();
+    if (in.throttle <= 0.1f && in.brake <= 0.1f) {
+        stallIdle += engine::Time::deltaTime();
+        if (stallIdle > kStallIdleSeconds) clear();
         return;
     }
+    stallIdle = 0;
     if (!drivingLine) drivingLine = engine::FindObjectOfType<TrackPath>();
     TrackPath* line = drivingLine.get();
     if (!line || line->points.empty()) return;
@@ -208,6 +216,15 @@ void GameManager::Update() {
     stallTime += engine::Time::deltaTime();
     if (stallTime > kStallSeconds) {
         SessionEvents::Emit("stall");
+        const int checkpoint = LoadingManager::Instance() ? LoadingManager::Instance()->checkpointIndex : -1;
+        if (stallResetAt_ == checkpoint) {
+            // Put back once already and stalled again before the next checkpoint: the car cannot go on from
+            // here (a lost wheel, a wreck that no longer makes the loop). The run ends as stuck.
+            clear();
+            ShowLose("YOUR CAR IS STUCK!");
+            return;
+        }
+        stallResetAt_ = checkpoint;
         ResetCar();
     }
 }

@@ -80,13 +80,17 @@ public:
     // Where ResetCar and a restart inside the run put the car.
     engine::Vector3 RespawnPoint() const;
 
-    // A stall ends by itself: a car whose driver holds the gas while it gains no more than kStallGain metres of
-    // ground along the level's driving line for kStallSeconds of game time is reset as by ResetCar (a car rocking
-    // at the foot of a loop it is too slow for, wedged against a wall). Reversing pauses the count; letting go
-    // of the controls clears it. A VizuRivoz car below its stuck line is left to the stuck loss.
+    // A stall ends by itself: a car whose driver keeps trying (gas or reverse) while it gains no more than
+    // kStallGain metres of ground along the level's driving line for kStallSeconds of game time is reset as by
+    // ResetCar (a car rocking at the foot of a loop it is too slow for, wedged against a wall). Only time with a
+    // pedal held counts; letting go of both for kStallIdleSeconds clears the count. A VizuRivoz car below its
+    // stuck line is left to the stuck loss. A second stall before the car has passed another checkpoint ends the
+    // run as stuck instead of putting it back again (a car that cannot go on would be put back for ever).
     static constexpr float kStallGain = 3;
     static constexpr float kStallSeconds = 20;
+    static constexpr float kStallIdleSeconds = 3;
     float stallTime = 0;
+    float stallIdle = 0;  // both pedals let go of, so far
     void Update() override;
     void LoadGraphicQuality();
     void SetQuality(int index);
@@ -101,7 +105,8 @@ public:
     engine::CarController* playerCar() const;
 
 private:
-    bool restartRequested_ = false;  // RestartScene ran: the scene is on its way to being reloaded
+    bool restartRequested_ = false;
+    int stallResetAt_ = -2;  // the checkpoint index of the last stall reset (-2: none yet)  // RestartScene ran: the scene is on its way to being reloaded
 };
 
 // Opens the lose popup with `title` through the interface manager (a popup already showing keeps its title) and
