@@ -84,6 +84,20 @@ TEST_F(StallReset, AStallTheDriverDoesNothingAboutEndsByItself) {
     EXPECT_FALSE(ui()->IsLoseShowing());
 }
 
+// Put back once, the car stalls again before it reaches another checkpoint (here it is held where it stands, as
+// a wreck on three wheels wedged at the foot of the loop would be, while the driver keeps the gas down): the run
+// ends as stuck instead of a second reset.
+TEST_F(StallReset, AStallAfterAStallResetEndsTheRunAsStuck) {
+    ComeToTheLoopTooSlowly();
+    ASSERT_TRUE(RunUntil([&] { return Happened("stall"); }, 40.0)) << Where();
+    ASSERT_EQ(Count("reset"), 1);
+    car()->body()->isKinematic = true;
+    ASSERT_TRUE(RunUntil([&] { return ui()->IsLoseShowing(); }, 30.0)) << Where();
+    EXPECT_EQ(Count("stall"), 2);
+    EXPECT_EQ(Count("reset"), 1) << "no second reset";
+    EXPECT_EQ(Count("lose YOUR CAR IS STUCK!"), 1);
+}
+
 TEST_F(StallReset, NoResetDuringTheIntroNorForACarThatIsDriving) {
     LoadLevel(game::GameMode::Track, 0, /*autoplay=*/false);
     ASSERT_NE(gm(), nullptr) << build().error;
