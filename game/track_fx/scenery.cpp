@@ -1,5 +1,6 @@
 #include "game/track_fx/scenery.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -9,6 +10,7 @@
 #include "engine/core/transform.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
@@ -83,12 +85,17 @@ void WindTurbine::Awake() {
     if (engine::Rigidbody* rb = bladeRigidbody.get()) {
         rb->transform()->set_rotation(start * rb->transform()->rotation());
         rb->set_rotation(rb->transform()->rotation());
+    } else if (engine::Transform* b = blades.get()) {
+        b->set_rotation(start * b->rotation());
     }
     rotate = engine::Quaternion::AngleAxis(speed * engine::Time::fixedDeltaTime(), axis);
 }
 
 void WindTurbine::FixedUpdate() {
-    if (engine::Rigidbody* rb = bladeRigidbody.get()) rb->MoveRotation(rotate * rb->rotation());
+    if (engine::Rigidbody* rb = bladeRigidbody.get())
+        rb->MoveRotation(rotate * rb->rotation());
+    else if (engine::Transform* b = blades.get())
+        b->set_rotation(rotate * b->rotation());
 }
 
 // ---- water ------------------------------------------------------------------------------------------------------
@@ -133,6 +140,12 @@ void WaterFoamCapture::LateUpdate() {
     if (!follow || follow->gameObject() == gameObject()) return;
     transform()->set_localPosition(follow->transform()->position());
     transform()->set_localRotation(follow->transform()->rotation());
+    // The mask must line up with the picture the ocean is drawn into: the same lens as well.
+    if (auto* own = gameObject()->GetComponent<engine::Camera>()) {
+        own->fieldOfView = follow->fieldOfView;
+        own->nearClipPlane = follow->nearClipPlane;
+        own->farClipPlane = follow->farClipPlane;
+    }
 }
 
 void WaterFoamCapture::OnDestroy() {
@@ -141,6 +154,16 @@ void WaterFoamCapture::OnDestroy() {
 
 void WaterFoamUser::OnEnable() {
     if (WaterFoamCapture* c = capture.get()) {
+        // The ocean is drawn with this renderer's own material (the one WaterController scrolls): the foam goes
+        // on that one.
+        if (auto* r = gameObject()->GetComponent<engine::Renderer>()) {
+            std::shared_ptr<engine::Material> own = r->material();
+            if (own && own != c->oceanMaterial) {
+                if (c->oceanMaterial && c->oceanMaterial->IsKeywordEnabled("FOAM")) own->EnableKeyword("FOAM");
+                c->oceanMaterial = own;
+                if (c->renderTexture) own->SetTexture("_FoamMap", c->renderTexture);
+            }
+        }
         c->MarkEnabled();
         marked_ = true;
     }
@@ -169,6 +192,49 @@ int ParticleDistanceEmiiter::SetPosition(const engine::Vector3& pos, bool emit) 
     }
     previousPosition = pos;
     return emitted;
+}
+
+}  // namespace game
+
+namespace game {
+
+namespace {
+
+struct SkyLight {
+    engine::Color sun;
+    float intensity;
+    float sunPitch;  // degrees above the horizon the light comes from
+    engine::Color ambient;
+    bool fog;
+    engine::Color fogColor;
+};
+// Indexed like engine::SkyPresets.
+constexpr SkyLight kSkyLights[engine::SkyPresets::kCount] = {
+    {{1.0f, 0.956f, 0.839f, 1}, 1.0f, 50, {0.45f, 0.47f, 0.55f, 1}, false, {}},
+    {{1.0f, 0.72f, 0.48f, 1}, 0.95f, 18, {0.52f, 0.42f, 0.42f, 1}, false, {}},
+    {{0.72f, 0.68f, 0.95f, 1}, 0.6f, 12, {0.34f, 0.34f, 0.48f, 1}, false, {}},
+    {{0.86f, 0.88f, 0.92f, 1}, 0.65f, 60, {0.56f, 0.58f, 0.62f, 1}, true, {0.68f, 0.7f, 0.74f, 1}},
+};
+
+}  // namespace
+
+void LevelSky::Awake() {
+    const int i = ((sky % engine::SkyPresets::kCount) + engine::SkyPresets::kCount) % engine::SkyPresets::kCount;
+    engine::RenderSettings::set_skybox(engine::SkyPresets::Make(i));
+    const SkyLight& l = kSkyLights[i];
+    engine::RenderSettings::set_ambientLight(l.ambient);
+    engine::RenderSettings::set_fog(l.fog);
+    if (l.fog) {
+        engine::RenderSettings::set_fogColor(l.fogColor);
+        engine::RenderSettings::set_fogStartDistance(150);
+        engine::RenderSettings::set_fogEndDistance(900);
+    }
+    if (engine::Light* sun = engine::RenderSettings::sun()) {
+        sun->color = l.sun;
+        sun->intensity = l.intensity;
+        const engine::Vector3 e = sun->transform()->eulerAngles();
+        sun->transform()->set_rotation(engine::Quaternion::Euler(l.sunPitch, e.y, 0));
+    }
 }
 
 }  // namespace game

@@ -30,6 +30,7 @@ class Material;
 class ParticleSystem;
 class RenderTexture;
 class Rigidbody;
+class Transform;
 }  // namespace engine
 
 namespace game {
@@ -58,6 +59,9 @@ public:
     float speed = 30;  // degrees per second
     float startAngle = 0;
     engine::Ref<engine::Rigidbody> bladeRigidbody;
+    // Without a rigid body: the blades' transform is turned instead (scenery out of everyone's reach keeps out
+    // of the physics world, so it cannot change how the cars' contacts are solved).
+    engine::Ref<engine::Transform> blades;
     engine::Quaternion rotate;  // the turn of one physics step
 
     void Awake() override;
@@ -110,7 +114,8 @@ public:
     bool generateLightmapUV = false;
 };
 
-// Uses of the foam: marks the level's foam capture enabled while it is enabled itself (the water).
+// A user of the foam (the water): marks the level's foam capture enabled while it is enabled itself, and points
+// the capture at the material its renderer draws with (its own copy).
 class WaterFoamUser : public engine::Component {
     STL_COMPONENT(WaterFoamUser)
 public:
@@ -120,6 +125,20 @@ public:
 
 private:
     bool marked_ = false;
+};
+
+}  // namespace game
+
+namespace game {
+
+// The level's own sky: at its creation (after the session manager has set the default sky) it sets the sky
+// material of `sky` (engine::SkyPresets: 0 clear day, 1 sunset, 2 dusk, 3 overcast) and lights the scene to
+// match it: the sun's colour, strength and height, the ambient light and, under an overcast sky, a grey haze.
+class LevelSky : public engine::Component {
+    STL_COMPONENT(LevelSky)
+public:
+    int sky = 0;
+    void Awake() override;
 };
 
 }  // namespace game

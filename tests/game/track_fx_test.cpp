@@ -223,10 +223,19 @@ TEST_F(TrackFxTest, TurbinesSpinAtTheirSpeedFromTheirOwnAngles) {
     EXPECT_NE(a->startAngle, b->startAngle);
     EXPECT_GE(a->startAngle, 0);
     EXPECT_LT(a->startAngle, 360);
+    GameObject* plain = GameObject::Create("Turbine");  // scenery without a body turns its blades' transform
+    GameObject* blades = GameObject::Create("Blades");
+    blades->transform()->SetParent(plain->transform(), false);
+    plain->SetActive(false);
+    auto* c = plain->AddComponent<WindTurbine>();
+    c->speed = -45;
+    c->blades = blades->transform();
+    plain->SetActive(true);
     const Quaternion before = a->bladeRigidbody->rotation();
+    const Quaternion beforePlain = blades->transform()->rotation();
     Step(1.0);
-    const float turned = Quaternion::Angle(before, a->bladeRigidbody->rotation());
-    EXPECT_NEAR(turned, 90, 2);
+    EXPECT_NEAR(Quaternion::Angle(before, a->bladeRigidbody->rotation()), 90, 2);
+    EXPECT_NEAR(Quaternion::Angle(beforePlain, blades->transform()->rotation()), 45, 1);
 }
 
 TEST_F(TrackFxTest, WaterScrollsAtTheSameSpeedAtAnyFrameRate) {
