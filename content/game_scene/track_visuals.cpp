@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/math/quaternion.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
@@ -161,6 +164,9 @@ void DressLoop(GameObject* go, engine::MeshGenerator& gen, MeshRenderer* r, cons
     const Color tints[] = {{1, 1, 1, 1}, {0.75f, 0.88f, 1, 1}, {1, 0.86f, 0.62f, 1}, {0.8f, 1, 0.82f, 1}};
     const int perBand = std::max(1, static_cast<int>(std::lround(kBandMetres / p.segmentLength)));
     for (const Color& c : tints) rainbow->colors.insert(rainbow->colors.end(), static_cast<size_t>(perBand), c);
+    // The overrides keep the loop picture's own tiling.
+    const engine::Vector2 st = Scenery().loopTinted->mainTextureScale();
+    rainbow->bumpTiling = st;
     gen.overriders.push_back(rainbow);
     if (r) r->sharedMaterials[0] = Scenery().loopTinted;
     rainbow->Validate();
@@ -215,7 +221,7 @@ void DressEmbankment(GameObject* go, const PieceDef& p, MeshRenderer* road, floa
         engine::Log::Error("{}: pieces[{}]: embankment: {}", def.file, index,
                            wall->lastError().empty() ? wallGen->lastError() : wall->lastError());
     auto* colours = go->AddComponent<MPCTrackAsphaltWall>();
-    colours->surfaceRenderer = road;
+    (void)road;  // the road's surface keeps its shared look without overrides (the asphalt has no two tones)
     colours->wallRenderer = wallR;
     colours->fillFirstRenderer = firstR;
     colours->fillLastRenderer = lastR;
@@ -255,10 +261,20 @@ void DressCheckpoints(engine::Transform* cps) {
     }
 }
 
-void SetLook(GameObject* go, std::shared_ptr<Material> m, std::shared_ptr<engine::Mesh> mesh = nullptr) {
+// One mesh per shape and size for the whole process: hazards of the same size share it, so the renderer draws
+// all of them (with the same look) in one instanced call.
+std::shared_ptr<engine::Mesh> SharedShape(bool round, const Vector3& size) {
+    static std::map<std::tuple<bool, float, float, float>, std::shared_ptr<engine::Mesh>> shapes;
+    auto& m = shapes[{round, size.x, size.y, size.z}];
+    if (!m) m = round ? engine::Mesh::Cylinder(size.x * 0.5f, size.y, 16) : engine::Mesh::Box(size);
+    return m;
+}
+
+void SetLook(GameObject* go, std::shared_ptr<Material> m, bool round = false) {
     if (auto* r = go->GetComponent<MeshRenderer>()) r->sharedMaterials = {std::move(m)};
-    if (mesh)
-        if (auto* f = go->GetComponent<engine::MeshFilter>()) f->sharedMesh = std::move(mesh);
+    auto* f = go->GetComponent<engine::MeshFilter>();
+    auto* box = go->GetComponent<engine::BoxCollider>();
+    if (f && box) f->sharedMesh = SharedShape(round, box->size);
 }
 
 void DressHazards(engine::Transform* hazards, const LevelDefinition& def) {
@@ -272,7 +288,7 @@ void DressHazards(engine::Transform* hazards, const LevelDefinition& def) {
             case K::Obstacle:
                 // Heavy ones are drums (round, banded), light ones crates: a player sees which will stop him.
                 if (h.mass >= 200 && h.size.x <= 1.5f)
-                    SetLook(go, l.drum, engine::Mesh::Cylinder(h.size.x * 0.5f, h.size.y, 16));
+                    SetLook(go, l.drum, true);
                 else
                     SetLook(go, l.crate);
                 break;

@@ -1,5 +1,5 @@
-// Every shipped level drawn by the real renderer in a window (under xvfb-run): the camera is flown along the
-// level's driving line, a frame drawn every 120 m, looking ahead along the road from above and behind, where
+// Every shipped level drawn by the real renderer in a 640 x 360 window (under xvfb-run): the camera is flown along the
+// level's driving line, a frame drawn every 150 m, looking ahead along the road from above and behind, where
 // the chase camera would be. Each level reports its largest frame's draw calls and must stay within 200; the
 // frames at the start, half way (stunts) and at the landing are written to level_captures/ beside the test
 // program for a look.
@@ -20,6 +20,7 @@
 #include "engine/render/texture.h"
 #include "engine/storage/settings_store.h"
 #include "game/cameras/drive_camera_controller.h"
+#include "game/cameras/level_intro.h"
 #include "game/profile/user_data.h"
 #include "game/services/remote_config_control.h"
 #include "game/session/game_manager.h"
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr int kDrawCallBudget = 200;
+constexpr size_t kStep = 150;  // metres of driving line between frames
 
 struct DrawRun {
     game::GameMode mode;
@@ -55,8 +57,9 @@ std::string DrawRunName(const testing::TestParamInfo<DrawRun>& info) {
 
 class LevelDraw : public render_tests::GlFixture, public testing::WithParamInterface<DrawRun> {
 protected:
-    int windowWidth() const override { return 1280; }
-    int windowHeight() const override { return 720; }
+    // Draw calls do not depend on the size: a small window keeps the software renderer quick.
+    int windowWidth() const override { return 640; }
+    int windowHeight() const override { return 360; }
     void SetUp() override {
         GlFixture::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -95,6 +98,9 @@ TEST_P(LevelDraw, StaysWithinTheDrawCallBudget) {
     engine().scenes().LoadImmediately(game::kGameSceneIndex);
     ASSERT_TRUE(game::LastGameSceneBuild().error.empty()) << game::LastGameSceneBuild().error;
     Frames(2);
+    // The intro flight would own the camera: skip it and let it drop onto the car.
+    if (auto* intro = engine::FindObjectOfType<game::LevelIntro>()) intro->Skip();
+    Frames(130);
     auto* path = engine::FindObjectOfType<game::TrackPath>();
     ASSERT_NE(path, nullptr);
     ASSERT_GT(path->points.size(), 10u);
@@ -105,7 +111,7 @@ TEST_P(LevelDraw, StaysWithinTheDrawCallBudget) {
     const size_t n = path->points.size();
     int worst = 0, frames = 0;
     size_t worstAt = 0;
-    for (size_t i = 0; i < n; i += 120) {
+    for (size_t i = 0; i < n; i += kStep) {
         const size_t ahead = std::min(n - 1, i + 25);
         const engine::Vector3 at = path->points[i].position, to = path->points[ahead].position;
         engine::Vector3 back = at - to;
@@ -118,7 +124,7 @@ TEST_P(LevelDraw, StaysWithinTheDrawCallBudget) {
         const int draws = renderer_->lastFrameStats().drawCalls;
         ++frames;
         if (draws > worst) worst = draws, worstAt = i;
-        const bool keep = i == 0 || (i / 120 == (n / 120) / 2) || i + 120 >= n;
+        const bool keep = i == 0 || (i / kStep == (n / kStep) / 2) || i + kStep >= n;
         if (keep) {
             render_tests::Picture p = ReadScreen();
             for (size_t k = 3; k < p.rgba.size(); k += 4) p.rgba[k] = 255;

@@ -147,12 +147,21 @@ TEST_F(TrackLook, EveryPieceOfBothLevelsWearsTheSharedMaterialOfItsLook) {
                                      : p.kind == game::PieceKind::Tube     ? "tube"
                                      : p.kind == game::PieceKind::Platform ? "platform"
                                                                            : "road";
-            EXPECT_EQ(r->sharedMaterials[0], game::SurfaceMaterialFor(look)) << look;
+            // Loops wear the loop picture under their rainbow's per-segment tints (track_visuals.h).
+            if (look == "loop" && p.kind == game::PieceKind::Loop) {
+                EXPECT_EQ(r->sharedMaterials[0]->shader(), engine::shaders::kVertexColor);
+                EXPECT_EQ(r->sharedMaterials[0]->mainTexture(), game::SurfaceMaterialFor(look)->mainTexture());
+                EXPECT_FALSE(go->GetComponent<engine::MeshGenerator>()->generatedMesh()->colors.empty());
+            } else {
+                EXPECT_EQ(r->sharedMaterials[0], game::SurfaceMaterialFor(look)) << look;
+            }
             EXPECT_EQ(r->sharedMaterials[1], game::SideMaterialFor(look)) << look;
             EXPECT_NE(r->sharedMaterials[0]->mainTexture(), nullptr) << "textured";
             used.insert(r->sharedMaterials[0].get());
             used.insert(r->sharedMaterials[1].get());
-            EXPECT_FALSE(r->HasPropertyBlock()) << "nothing per piece that would split batches";
+            if (p.kind != game::PieceKind::Loop) {  // a loop's rainbow writes its surface overrides
+                EXPECT_FALSE(r->HasPropertyBlock()) << "nothing per piece that would split batches";
+            }
 
             // Stripes run along the spline: V grows with the distance along the road, one tile per 8 m on road
             // looks, so a piece's V ends near its length / 8.
