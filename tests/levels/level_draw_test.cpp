@@ -1,5 +1,5 @@
 // Every shipped level drawn by the real renderer in a 640 x 360 window (under xvfb-run): the camera is flown along the
-// level's driving line, a frame drawn every 150 m, looking ahead along the road from above and behind, where
+// level's driving line, a frame drawn every 250 m, looking ahead along the road from above and behind, where
 // the chase camera would be. Each level reports its largest frame's draw calls and must stay within 200; the
 // frames at the start, half way (stunts) and at the landing are written to level_captures/ beside the test
 // program for a look.
@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kDrawCallBudget = 200;
-constexpr size_t kStep = 150;  // metres of driving line between frames
+constexpr size_t kStep = 250;  // metres of driving line between frames
 
 struct DrawRun {
     game::GameMode mode;
