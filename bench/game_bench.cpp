@@ -1,13 +1,17 @@
-// A whole headless autoplay run of Track 1 (game scene, rules, interface, cameras, autopilot) against the same
+// A whole headless autoplay run of a Track level (Track 1, or the level number given as the first argument: 20 is
+// the longest) (game scene, rules, interface, cameras, autopilot) against the same
 // run's physics alone: the same level world and car (with the game's rules at its simulation points, which set
 // the brake drag), the car's inputs and control flag as the wheel step used them recorded at every fixed step
 // and replayed step by step, nothing else in the scene. The replayed car's position is compared with the game
 // run's after every step, so a replay that left the game's path says so. Prints simulated seconds per wall
 // second for both over the steady frames (from the second frame on) and their ratio (target <= 1.3), and apart
 // from them the level load (collision data included) and the first frame.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,8 @@
 #include "vehicle/vehicle_system.h"
 
 namespace {
+
+int gLevel = 1;  // the Track level played
 
 using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
@@ -93,7 +99,7 @@ Run WholeGame(std::vector<StepRecord>& record) {
     game::UserData::Unload();
     game::UserData::Load(false);
     game::UserData::current->currentModeSelected = game::GameMode::Track;
-    game::UserData::current->currentTrackSelected = 0;
+    game::UserData::current->currentTrackSelected = gLevel - 1;
     bool won = false;
     game::SessionEvents::Clear();
     game::SessionEvents::listeners.push_back([&](const std::string& k, const std::string&) { won = won || k == "win"; });
@@ -114,7 +120,7 @@ Run WholeGame(std::vector<StepRecord>& record) {
     eng.RunFrame(kFrame);
     r.firstFrameSeconds = Seconds(tFirst);
     const auto t0 = Clock::now();
-    for (int f = 1; f < 60 * 150 && !won; ++f) {
+    for (int f = 1; f < 60 * 400 && !won; ++f) {
         eng.RunFrame(kFrame);
         r.simSeconds += kFrame;
     }
@@ -136,7 +142,8 @@ Run PhysicsAlone(const std::vector<StepRecord>& record, int frames, std::vector<
     vehicles.createDashboard = false;
     vehicles.LoadCatalogue((engine::Io().contentRoot() / "cars").string());
     vehicles.playerRules = std::make_shared<game::GameVehicleRules>();
-    auto def = game::LoadLevelFile((engine::Io().contentRoot() / "levels" / "track_01.json").string());
+    auto def = game::LoadLevelFile(
+        (engine::Io().contentRoot() / "levels" / fmt::format("track_{:02d}.json", gLevel)).string());
     if (!def.ok()) {
         std::fprintf(stderr, "%s\n", def.error.c_str());
         return {};
@@ -178,7 +185,8 @@ void KeepBest(Run& best, const Run& r) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) gLevel = std::max(1, std::min(20, std::atoi(argv[1])));
     engine::InstallPlatformIO(std::make_shared<engine::DesktopPlatform>());
     engine::Debug::SetLogEnabled(false);
     engine::SetWallClock(std::make_shared<engine::ManualWallClock>(engine::CivilTime{2026, 12, 22, 10, 0, 0}));
@@ -212,7 +220,7 @@ int main() {
     const double endDrift = n ? (record[n - 1].position - replayed[n - 1]).magnitude() : -1;
 
     const double g = game.simSeconds / game.wallSeconds, p = physics.simSeconds / physics.wallSeconds;
-    std::printf("Track 1 autoplay: %s after %.1f s of game time (%d fixed steps recorded, %d replayed)\n",
+    std::printf("Track %d autoplay: %s after %.1f s of game time (%d fixed steps recorded, %d replayed)\n", gLevel,
                 game.won ? "won" : "NOT won", game.simSeconds, static_cast<int>(record.size()), physics.steps);
     std::printf("replay path: end drift %.3f m, largest %.3f m", endDrift, worst);
     if (firstOff >= 0)

@@ -248,6 +248,37 @@ std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& s) {
     return out;
 }
 
+std::vector<SplinePoint> MakeCorkscrewPoints(const CorkscrewSettings& s) {
+    const char* what = "corkscrew";
+    Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");
+    Require(Finite(s.length) && s.length > 0, what, "length", s.length, "positive");
+    Require(Finite(s.entryLength) && s.entryLength >= 0, what, "entryLength", s.entryLength, "zero or more");
+    Require(Finite(s.exitLength) && s.exitLength >= 0, what, "exitLength", s.exitLength, "zero or more");
+    Require(s.points >= 8, what, "points", static_cast<float>(s.points), "at least 8");
+    std::vector<SplinePoint> out;
+    const float side = s.right ? 1.0f : -1.0f;
+    if (s.entryLength > 0) {
+        out.push_back({Vector3(0, 0, -s.entryLength), 0.0f});
+        out.push_back({Vector3(0, 0, -s.entryLength * 0.5f), 0.0f});
+    }
+    const int n = s.points;
+    for (int i = 0; i <= n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n);
+        const float a = 2.0f * Mathf::PI * t * t * (3.0f - 2.0f * t);
+        // The road's up is turned by `a` about the direction of travel toward the right (a right-hand roll), and
+        // the road sits `radius` below the axis along that up.
+        const float x = -side * s.radius * std::sin(a);
+        const float y = i == n ? 0.0f : s.radius * (1.0f - std::cos(a));
+        out.push_back({Vector3(i == n ? 0.0f : x, y, s.length * t), -side * a * Mathf::Rad2Deg});
+    }
+    // Two points in line after the turn, so the piece ends heading straight on.
+    if (s.exitLength > 0) {
+        out.push_back({Vector3(0, 0, s.length + s.exitLength * 0.5f), -side * 360.0f});
+        out.push_back({Vector3(0, 0, s.length + s.exitLength), -side * 360.0f});
+    }
+    return out;
+}
+
 std::vector<SplinePoint> MakeTurnPoints(const TurnSettings& s) {
     const char* what = "turn";
     Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");

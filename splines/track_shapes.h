@@ -67,6 +67,15 @@ struct LoopSettings {
     int pointsPerLoop = 16;
 };
 
+struct CorkscrewSettings {
+    float radius = 7.0f;        // of the helix: the road turns once around an axis `radius` above its start
+    float length = 60.0f;       // along the axis for the whole turn
+    float entryLength = 15.0f;  // straight road before it
+    float exitLength = 15.0f;   // straight road after it
+    bool right = true;          // rolls to the right (the road climbs the car's left side first)
+    int points = 24;            // on the turn
+};
+
 struct TurnSettings {
     float radius = 30.0f;  // of the arc, to the spline
     float angle = 90.0f;   // degrees turned; positive turns right, negative left
@@ -79,6 +88,11 @@ std::vector<SplinePoint> MakeRampPoints(const RampSettings& settings = {});
 // Entry straight, a full vertical circle drifting smoothly sideways by `sideOffset`, exit straight. Meant for
 // a spline in SplineUpMode::Track (the default): the road's up points down at the top.
 std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& settings = {});
+// A corkscrew (barrel roll): the road turns once around an axis along the direction of travel, the roll easing
+// in and out (smoothstep) so that it leaves and rejoins the straight road without a kink; its roll turns the
+// road's surface toward the axis all the way round (-360 degrees of roll for a right-hand roll, +360 for a left
+// one). The exit is in line with the entry.
+std::vector<SplinePoint> MakeCorkscrewPoints(const CorkscrewSettings& settings = {});
 // An arc with its bank eased in over the first quarter and out over the last.
 std::vector<SplinePoint> MakeTurnPoints(const TurnSettings& settings = {});
 

@@ -40,6 +40,6 @@ extern const char* const kUIFragment;
 }  // namespace glsl
 
 // Which surface the mesh shader draws (the u_kind uniform).
-enum class MeshShaderKind : int { Standard = 0, Unlit = 1, VertexColor = 2, Track = 3, CarPaint = 4 };
+enum class MeshShaderKind : int { Standard = 0, Unlit = 1, VertexColor = 2, Track = 3, CarPaint = 4, Water = 5 };
 
 }  // namespace engine

@@ -103,6 +103,7 @@ struct Ids {
     int bumpST = Shader::PropertyToID("_BumpMap_ST");
     int shininess = Shader::PropertyToID("_Shininess");
     int albedoStrength = Shader::PropertyToID("_AlbedoStrength");
+    int foamMap = Shader::PropertyToID("_FoamMap");
     int skyTint = Shader::PropertyToID("_SkyTint");
     int horizon = Shader::PropertyToID("_HorizonColor");
     int ground = Shader::PropertyToID("_GroundColor");
@@ -122,6 +123,7 @@ MeshShaderKind KindOf(const std::string& shader) {
     if (shader == shaders::kVertexColor) return MeshShaderKind::VertexColor;
     if (shader == shaders::kTrack) return MeshShaderKind::Track;
     if (shader == shaders::kCarPaint) return MeshShaderKind::CarPaint;
+    if (shader == shaders::kWater) return MeshShaderKind::Water;
     return MeshShaderKind::Standard;
 }
 
@@ -273,6 +275,7 @@ void GlRenderer::BuildPrograms() {
     glUniform1i(meshProgram_.Uniform("u_mainTex"), 0);
     glUniform1i(meshProgram_.Uniform("u_maskTex"), 1);
     glUniform1i(meshProgram_.Uniform("u_bumpMap"), 2);
+    glUniform1i(meshProgram_.Uniform("u_foamMap"), 3);
     quadProgram_.Use();
     glUniform1i(quadProgram_.Uniform("u_tex"), 0);
     uiProgram_.Use();
@@ -895,6 +898,11 @@ void GlRenderer::ApplyMaterial(const Material& m, const MaterialPropertyBlock* r
     glBindTexture(GL_TEXTURE_2D, maskTex ? TextureFor(maskTex->texture.get(), maskTex->texture) : whiteTexture_);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, bumpTex ? TextureFor(bumpTex->texture.get(), bumpTex->texture) : whiteTexture_);
+    // Water's foam mask, only while its keyword is on.
+    const ShaderPropertyValue* foamTex = kind == MeshShaderKind::Water && m.IsKeywordEnabled("FOAM") ? tex(ids.foamMap) : nullptr;
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, foamTex ? TextureFor(foamTex->texture.get(), foamTex->texture) : whiteTexture_);
+    glUniform1i(p.Uniform("u_foam"), foamTex ? 1 : 0);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(p.Uniform("u_hasMainTex"), mainTex ? 1 : 0);
     glUniform1i(p.Uniform("u_hasMask"), maskTex ? 1 : 0);

@@ -58,6 +58,8 @@ uniform float u_albedoStrength;
 uniform sampler2D u_mainTex;
 uniform sampler2D u_maskTex;
 uniform sampler2D u_bumpMap;
+uniform sampler2D u_foamMap;
+uniform int u_foam;
 uniform int u_hasMainTex;
 uniform int u_hasMask;
 uniform int u_hasBump;
@@ -97,6 +99,16 @@ void main() {
         specAmount = 0.6;
     } else if (u_kind == 2) {
         albedo = v_color * u_color * tex;
+    } else if (u_kind == 5) {
+        // Water: the scrolling ripples (_MainTex, moved by _MainTex_ST's offset) on _Color, and with the FOAM
+        // keyword the foam mask, captured over the whole screen at an eighth of its size, laid on in white.
+        albedo = u_color * mix(vec4(1.0), tex, 0.6);
+        if (u_foam != 0) {
+            vec2 foamUv = gl_FragCoord.xy / (vec2(textureSize(u_foamMap, 0)) * 8.0);
+            float f = texture(u_foamMap, foamUv).r;
+            albedo.rgb = mix(albedo.rgb, vec3(0.95), clamp(f * 1.4, 0.0, 0.9));
+        }
+        specAmount = 0.9;
     } else {
         albedo = u_color * tex;
     }

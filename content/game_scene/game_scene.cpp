@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/game_scene/track_textures.h"
+#include "content/game_scene/track_visuals.h"
 #include "content/records/records_ui.h"
 #include "content/levels/level_loader.h"
 #include "engine/core/engine.h"
@@ -16,6 +17,7 @@
 #include "engine/math/quaternion.h"
 #include "engine/physics/physic_material.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/event_system.h"
@@ -223,6 +225,7 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
             }
             engine::GameObject* t = BuildLevelTemplate(list[i]);
             ApplyTrackLook(t, list[i]);
+            DressTrackVisuals(t, list[i]);
             WireIntro(t, list[i], build.ui.transition);
             if (auto* tl = t->GetComponent<TrackLevel>()) {
                 tl->directionLight = light;
@@ -245,6 +248,8 @@ GameSceneBuild BuildGameScene(const GameSceneOptions& options) {
 
     DriveCameraController* camera = CreateDriveCameraRig();
     build.driveCamera = camera;
+    // The foam rings are seen only by the water's foam capture (track_visuals.h).
+    for (engine::Camera* cam : engine::FindObjectsOfType<engine::Camera>(true)) cam->cullingMask &= ~(1 << kFoamLayer);
 
     engine::GameObject* gmGo = engine::GameObject::Create("GameManager");
     auto* gm = gmGo->AddComponent<GameManager>();

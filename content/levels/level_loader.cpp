@@ -51,6 +51,7 @@ constexpr size_t kMaxPointsPerPiece = 1000;
 constexpr size_t kMaxBoxes = 1000;       // checkpoints, out zones
 constexpr size_t kMaxHazards = 2000;
 constexpr size_t kMaxIntroPoints = 50;
+constexpr size_t kMaxTurbines = 100;
 constexpr size_t kMaxCatalogueEntries = 1000;
 constexpr float kMaxSlicesPerPiece = 20000;  // spline length / segment length
 
@@ -142,8 +143,8 @@ void CheckPieceKeys(Reader& r, const json& obj, const std::string& path, PieceKi
                                    "drive", "speedKmh", "look"});
             break;
         case PieceKind::Road:
-            r.Keys(obj, path,
-                   {"kind", "points", "roll", "width", "wallHeight", "thickness", "segmentLength", "drive", "speedKmh", "look"});
+            r.Keys(obj, path, {"kind", "points", "roll", "width", "wallHeight", "thickness", "segmentLength", "drive",
+                               "speedKmh", "look", "embankment"});
             break;
         case PieceKind::Tube:
             r.Keys(obj, path,
@@ -170,6 +171,10 @@ void ReadPieceSurface(Reader& r, const json& obj, const std::string& path, bool 
                                                                  : 1.0f;
     p.segmentLength = r.NumberOr(obj, path, "segmentLength", defaultSegment, 0.25f, 50);
     p.drive = r.Bool(obj, path, "drive", true);
+    if (p.kind == PieceKind::Road && Reader::Has(obj, "embankment")) {
+        p.embankment = true;
+        p.embankmentFoot = r.Number(obj, path, "embankment", -kMaxCoordinate, kMaxCoordinate);
+    }
     p.targetSpeedKmh = r.NumberOr(obj, path, "speedKmh", 0, 0, 400);
     if (Reader::Has(obj, "look")) {
         p.look = r.String(obj, path, "look");
@@ -211,7 +216,7 @@ std::vector<engine::SplinePoint> ReadPieceLine(Reader& r, const json& obj, const
                 r.Fail(rp, fmt::format("expected an array of {} numbers (one per point)", pts.size()));
             else
                 for (size_t i = 0; i < roll.size(); ++i)
-                    p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -180, 180));
+                    p.roll.push_back(r.Number(roll[i], Reader::Index(rp, i), -720, 720));  // corkscrews: +-360
         }
     }
     return {};
@@ -230,6 +235,14 @@ void CheckPieceBuilds(Reader& r, const std::string& path, const PieceDef& p, boo
         r.Fail(Reader::Join(path, "segmentLength"),
                fmt::format("expected at most {} slices per piece: the piece is {:.0f} m long, so at least {:.2f}",
                            kMaxSlicesPerPiece, spline.length(), spline.length() / kMaxSlicesPerPiece));
+    if (p.embankment) {
+        float lowest = spline.GetPosition(0).y;
+        for (float d = 0; d <= spline.length(); d += 1.0f) lowest = std::min(lowest, spline.GetPosition(d).y);
+        if (!(p.embankmentFoot < lowest - p.thickness - 0.5f))
+            r.Fail(Reader::Join(path, "embankment"),
+                   fmt::format("expected a foot at least 0.5 m below the road's underside ({:.2f} at its lowest), found {:.2f}",
+                               lowest - p.thickness, p.embankmentFoot));
+    }
     try {
         (void)engine::MakeTrackPieceSlice(PieceSettings(p));
     } catch (const std::invalid_argument& e) {
@@ -311,11 +324,36 @@ void AddRewards(engine::GameObject* root, const LevelRewards& w) {
     data->timeSilver = w.timeSilver;
 }
 
+// Water and wind turbines (both optional).
+SceneryDef ReadScenery(Reader& r, const json& doc) {
+    SceneryDef s;
+    if (Reader::Has(doc, "water")) {
+        const json& w = r.Need(doc, "", "water");
+        r.Keys(w, "water", {"height"});
+        s.water = true;
+        s.waterHeight = r.Number(w, "water", "height", -1000, 1000);
+    }
+    if (Reader::Has(doc, "turbines")) {
+        const json& list = r.Array(doc, "", "turbines", 0, kMaxTurbines);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string p = Reader::Index("turbines", i);
+            r.Keys(list[i], p, {"position", "yaw", "height", "speed"});
+            TurbineDef t;
+            t.position = r.Vec3(list[i], p, "position", -kMaxCoordinate, kMaxCoordinate);
+            t.yaw = r.NumberOr(list[i], p, "yaw", 0, -360, 360);
+            t.height = r.NumberOr(list[i], p, "height", 40, 10, 200);
+            t.speed = r.NumberOr(list[i], p, "speed", 40, -720, 720);
+            s.turbines.push_back(t);
+        }
+    }
+    return s;
+}
+
 LevelDefinition ReadLevel(Reader& r, const json& doc) {
     const std::string& file = r.file();
     r.Keys(doc, "",
            {"name", "mode", "sky", "spawn", "scoreRequire", "pieces", "checkpoints", "landing", "outZones", "hazards",
-            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver"});
+            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver", "water", "turbines"});
     LevelDefinition def;
     def.file = file;
     def.name = r.String(doc, "", "name");
@@ -365,6 +403,7 @@ LevelDefinition ReadLevel(Reader& r, const json& doc) {
     }
     def.zoomPoint = r.Vec3(doc, "", "zoomPoint", -kMaxCoordinate, kMaxCoordinate);
     def.rewards = ReadRewards(r, doc);
+    def.scenery = ReadScenery(r, doc);
     return def;
 }
 
@@ -577,9 +616,12 @@ void BuildPiece(engine::GameObject* piecesGo, const LevelDefinition& def, size_t
     const float length = sp.length();
     const int n = std::max(1, static_cast<int>(std::ceil(length)));
     const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
+    // Loops and rolls (a road rolled past its side: a corkscrew) are driven flat out or not at all.
+    bool commit = p.kind == PieceKind::Loop;
+    for (float roll : p.roll) commit = commit || std::abs(roll) >= 90;
     for (int k = 0; k <= n; ++k) {
         const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
-        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, p.kind == PieceKind::Loop});
+        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, commit});
     }
 }
 

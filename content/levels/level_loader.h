@@ -58,6 +58,8 @@ struct PieceDef {
     float targetSpeedKmh = 0;             // speed advice for the autopilot on this piece (0 = none)
     std::string look;                     // material of the surface: road, loop, tube, platform, ground
                                           // (empty: the kind's own)
+    bool embankment = false;              // road: a wall under it down to `embankmentFoot` (level-local y)
+    float embankmentFoot = 0;
 };
 
 struct BoxDef {
@@ -74,6 +76,20 @@ struct HazardDef {
     float mass = 50;                    // obstacles, breakables
     float relativeSpeedThreshold = 25;  // breakables
     float radius = 5, power = 10;       // pushers
+};
+
+struct TurbineDef {
+    engine::Vector3 position;  // foot of the tower
+    float yaw = 0;             // the way the rotor faces
+    float height = 40;         // tower
+    float speed = 40;          // degrees per second
+};
+
+// Scenery around the track: nothing a car drives on.
+struct SceneryDef {
+    bool water = false;  // an ocean at `waterHeight` instead of the ground
+    float waterHeight = 0;
+    std::vector<TurbineDef> turbines;
 };
 
 struct IntroPointDef {
@@ -108,6 +124,7 @@ struct LevelDefinition {
     std::vector<IntroPointDef> intro;
     engine::Vector3 zoomPoint;  // last intro point, above the spawn
     LevelRewards rewards;       // on the template's root as TrackCommonData
+    SceneryDef scenery;
 };
 
 // What the spline mesh generator is given for a piece: the slice settings of its kind and its spline points.

@@ -49,6 +49,9 @@ class Course:
         self.pillar([-15, y, 0], 1.5)
         self.spawn = [5, y + 0.6, 0]
         self.zoom = [-12, y + 10, 0]
+        self.water = False  # an ocean instead of the ground
+        self.turbines = 0   # wind turbines beside the course
+        self.embank_next = True  # the first road stands on an embankment
 
     # --- frame ---------------------------------------------------------------------------------------------
     def dir(self, yaw=None):
@@ -107,6 +110,9 @@ class Course:
                  "speedKmh": r2(kmh)}
         if look:
             piece["look"] = look
+        if self.embank_next and self.mode == "Track" and min(p[1] for p in pts) > 4 and length >= 40:
+            piece["embankment"] = 0  # a wall down to the ground (or the water) under the road
+        self.embank_next = False
         self.add_piece(piece, pts)
         if hazards:
             hazards(self, pts, length, width)
@@ -184,6 +190,7 @@ class Course:
         if platform:
             self.platform(land, land_width, kmh=min(kmh, 90))
         else:
+            self.embank_next = True
             self.road(land, width=land_width, kmh=min(kmh, 100))
 
     def ledge(self, drop, gap=3.0):
@@ -294,13 +301,40 @@ class Course:
         self.grow([x0 + length, y, z])
         self.shot([x0 + length * 0.5, y, z], 50)
 
+    def place_turbines(self, count):
+        """Turbines beside the course: every so often along the driving pieces, 70 m to one side or the other,
+        wherever none of the track (nor another turbine) is within 50 m of the tower."""
+        line = []
+        for p in self.pieces:
+            if p.get("drive", True) and "points" in p:
+                line += p["points"]
+        out, placed, since = [], [], 0.0
+        for i in range(1, len(line)):
+            since += math.dist(line[i - 1], line[i])
+            if since < 180 or len(out) >= count:
+                continue
+            a, b = line[i - 1], line[i]
+            dx, dz = b[0] - a[0], b[2] - a[2]
+            n = math.hypot(dx, dz)
+            if n < 1e-6:
+                continue
+            side = 1 if len(out) % 2 == 0 else -1
+            spot = [b[0] - dz / n * 70 * side, 0.0, b[2] + dx / n * 70 * side]
+            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > 50 for q in line + placed):
+                placed.append(spot)
+                out.append({"position": vec(spot), "yaw": r2(math.degrees(math.atan2(dx, dz)) + 90 * side),
+                            "height": 45, "speed": 30 + 8 * (len(out) % 3)})
+                since = 0.0
+        return out
+
     def write(self, file, level, extra_intro_first=None, score=None):
         lo, hi = self.lo, self.hi
         margin = 250
         ground_w = (hi[1] - lo[1]) + 2 * margin
         gz = (hi[1] + lo[1]) / 2
-        self.pieces.append({"kind": "platform", "points": [[r2(lo[0] - margin), 0, r2(gz)], [r2(hi[0] + margin), 0, r2(gz)]],
-                            "width": r2(ground_w), "thickness": 2, "drive": False, "look": "ground"})
+        if not self.water:
+            self.pieces.append({"kind": "platform", "points": [[r2(lo[0] - margin), 0, r2(gz)], [r2(hi[0] + margin), 0, r2(gz)]],
+                                "width": r2(ground_w), "thickness": 2, "drive": False, "look": "ground"})
         floor = getattr(self, "zone_floor", 1.0)  # the out-of-range zone from this height up to 7 m
         whole = lambda v: int(v) if float(v).is_integer() else r2(v)
         zone = {"position": [r2((lo[0] + hi[0]) / 2), whole((floor + 7) / 2), r2(gz)],
@@ -317,6 +351,10 @@ class Course:
         doc["timeGold"], doc["timeSilver"] = gold, silver
         doc.update({"pieces": self.pieces, "checkpoints": self.checkpoints, "landing": self.landing,
                     "outZones": [zone], "hazards": self.hazards, "intro": intro, "zoomPoint": vec(self.zoom)})
+        if self.water:
+            doc["water"] = {"height": 0}
+        if self.turbines:
+            doc["turbines"] = self.place_turbines(self.turbines)
         with open(os.path.join(HERE, file), "w") as f:
             f.write(dump(doc))
             f.write("\n")
@@ -338,14 +376,14 @@ MEASURED = {
     "Track 10": (90.2, 87.1),
     "Track 11": (109.4, 104.9),
     "Track 12": (105.1, 101.4),
-    "Track 13": (101.3, 97.5),
+    "Track 13": (101.5, 108.8),
     "Track 14": (114.4, 111.4),
     "Track 15": (111.1, 105.9),
     "Track 16": (116.4, 112.0),
     "Track 17": (125.1, 120.1),
     "Track 18": (126.1, 121.6),
     "Track 19": (136.0, 132.5),
-    "Track 20": (163.4, 158.1),
+    "Track 20": (163.7, 158.0),
     "VizuRivoz 1": (23.2, 23.2),
     "VizuRivoz 2": (59.3, 59.3),
     "VizuRivoz 3": (79.0, 79.0),
@@ -454,8 +492,15 @@ def smash(n_bars, walkers_every=3):
 # The courses. Difficulty rises with the level: more and longer stunts, bigger gaps and loops, narrower roads,
 # tighter turns, more hazards.
 
+# Scenery: levels over the sea (water instead of the ground) and levels with wind turbines beside the course.
+WATER = {6, 12, 18}
+TURBINES = {4: 5, 6: 6, 10: 5, 12: 6, 16: 5, 18: 6, 20: 5}
+
+
 def track(level, sky, build):
     c = Course(f"Track {level}", "Track", sky)
+    c.water = level in WATER
+    c.turbines = TURBINES.get(level, 0)
     build(c)
     c.write(f"track_{level:02d}.json", level)
 

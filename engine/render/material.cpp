@@ -42,7 +42,7 @@ constexpr const char* kKnownShaders[] = {
     shaders::kStandard,    shaders::kUnlit,          shaders::kVertexColor,      shaders::kTrack,
     shaders::kCarPaint,    shaders::kTransparent,    shaders::kParticle,         shaders::kParticleAdditive,
     shaders::kBlobShadow,  shaders::kSkyProcedural,  shaders::kUIDefault,        shaders::kUIGrayscale,
-    shaders::kUILightSweep,
+    shaders::kUILightSweep, shaders::kWater,
 };
 
 }  // namespace

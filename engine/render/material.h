@@ -35,6 +35,8 @@ inline constexpr const char* kUnlit = "Unlit";                   // _Color x _Ma
 inline constexpr const char* kVertexColor = "VertexColor";       // lit, vertex colours x _Color
 inline constexpr const char* kTrack = "Track";                   // lit, _ColorA/_ColorB mixed by _MaskTex
 inline constexpr const char* kCarPaint = "CarPaint";             // lit, _MainColor body, _DecalColor decal
+inline constexpr const char* kWater = "Water";                   // lit, _Color x scrolling _MainTex; keyword FOAM
+                                                                 // lays on "_FoamMap" (a screen-wide mask)
 inline constexpr const char* kTransparent = "Transparent";       // lit, alpha blended
 inline constexpr const char* kParticle = "Particles/Alpha";      // alpha-blended particles
 inline constexpr const char* kParticleAdditive = "Particles/Additive";

@@ -41,3 +41,38 @@ TEST(LevelBounds, FarPointsHugeSizesAndEndlessPiecesAreRefusedWhenTheFileIsRead)
 }
 
 }  // namespace
+
+namespace {
+
+// The scenery fields and the embankment are read as strictly as the rest, and an embankment that would not
+// reach below its road is refused with the level and the piece named.
+TEST(LevelScenery, IsReadAndBadValuesAreRefused) {
+    const std::string good = TrackOne();
+    std::string with = good;
+    with.replace(with.find("\"spawn\""), 0,
+                 "\"water\": {\"height\": 0.5}, \"turbines\": [{\"position\": [0, 0, 80], \"speed\": 25}], ");
+    const std::string road = "\"width\": 10, \"wallHeight\": 1, \"speedKmh\": 100 },";
+    with.replace(with.find(road), road.size(), "\"width\": 10, \"wallHeight\": 1, \"speedKmh\": 100, \"embankment\": 0 },");
+    auto def = game::ParseLevel(with, "t.json");
+    ASSERT_TRUE(def.ok()) << def.error;
+    EXPECT_TRUE(def->scenery.water);
+    EXPECT_FLOAT_EQ(def->scenery.waterHeight, 0.5f);
+    ASSERT_EQ(def->scenery.turbines.size(), 1u);
+    EXPECT_FLOAT_EQ(def->scenery.turbines[0].speed, 25);
+    EXPECT_FLOAT_EQ(def->scenery.turbines[0].height, 40);  // the default
+    EXPECT_TRUE(def->pieces[1].embankment);
+
+    const std::vector<session_test::LevelEdit> cases = {
+        {"an embankment above its road", "\"embankment\": 0", "\"embankment\": 19.8",
+         "t.json: pieces[1].embankment: expected a foot at least 0.5 m below the road's underside"},
+        {"an embankment on a platform", "\"thickness\": 1.5, \"drive\": false", "\"thickness\": 1.5, \"drive\": false, \"embankment\": 0",
+         "t.json: pieces[0]: unknown field"},
+        {"water without a height", "{\"height\": 0.5}", "{}", "t.json: water.height"},
+        {"a turbine with a key it does not take", "\"speed\": 25", "\"speed\": 25, \"blades\": 4",
+         "t.json: turbines[0]: unknown field"},
+        {"a turbine spinning too fast", "\"speed\": 25", "\"speed\": 5000", "t.json: turbines[0].speed"},
+    };
+    session_test::ExpectEditsRefused(with, cases);
+}
+
+}  // namespace

@@ -11,10 +11,12 @@
 #include "content/game_scene/track_textures.h"
 #include "content/levels/level_loader.h"
 #include "engine/core/transform.h"
+#include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "session/session_fixture.h"
+#include "game/track_fx/scenery.h"
 #include "splines/mesh_generator.h"
 
 namespace levels_test {
@@ -147,12 +149,21 @@ TEST_F(TrackLook, EveryPieceOfBothLevelsWearsTheSharedMaterialOfItsLook) {
                                      : p.kind == game::PieceKind::Tube     ? "tube"
                                      : p.kind == game::PieceKind::Platform ? "platform"
                                                                            : "road";
-            EXPECT_EQ(r->sharedMaterials[0], game::SurfaceMaterialFor(look)) << look;
+            // Loops wear the loop picture under their rainbow's per-segment tints (track_visuals.h).
+            if (look == "loop" && p.kind == game::PieceKind::Loop) {
+                EXPECT_EQ(r->sharedMaterials[0]->shader(), engine::shaders::kVertexColor);
+                EXPECT_EQ(r->sharedMaterials[0]->mainTexture(), game::SurfaceMaterialFor(look)->mainTexture());
+                EXPECT_FALSE(go->GetComponent<engine::MeshGenerator>()->generatedMesh()->colors.empty());
+            } else {
+                EXPECT_EQ(r->sharedMaterials[0], game::SurfaceMaterialFor(look)) << look;
+            }
             EXPECT_EQ(r->sharedMaterials[1], game::SideMaterialFor(look)) << look;
             EXPECT_NE(r->sharedMaterials[0]->mainTexture(), nullptr) << "textured";
             used.insert(r->sharedMaterials[0].get());
             used.insert(r->sharedMaterials[1].get());
-            EXPECT_FALSE(r->HasPropertyBlock()) << "nothing per piece that would split batches";
+            if (p.kind != game::PieceKind::Loop) {  // a loop's rainbow writes its surface overrides
+                EXPECT_FALSE(r->HasPropertyBlock()) << "nothing per piece that would split batches";
+            }
 
             // Stripes run along the spline: V grows with the distance along the road, one tile per 8 m on road
             // looks, so a piece's V ends near its length / 8.
@@ -232,6 +243,62 @@ TEST_F(TrackLook, IntroFlightsShowTheRampTheLoopAndTheLanding) {
         for (const auto& p : d->intro) total += std::max(p.translateDuration, p.rotateDuration) + p.endDelayTime;
         EXPECT_LT(total, 15.0f) << d->file;
     }
+}
+
+// A level over the sea with turbines (Track 6), as its copy in the scene holds it: the ringed tube, the
+// embankment with both caps, the scrolling water with its foam capture switched on, the turbines and the level's
+// own sky.
+TEST_F(TrackLook, TheDressingOfALevelOverTheSeaIsInPlace) {
+    const game::LevelDefinition def = Def("track_06.json");
+    ASSERT_TRUE(def.scenery.water);
+    LoadLevel(game::GameMode::Track, 5, false);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    Frames(3);
+    engine::Transform* root = LevelRoot();
+    ASSERT_NE(root, nullptr);
+    engine::Transform* pieces = root->Find("Pieces");
+    int tubes = 0, embankments = 0;
+    for (int i = 0; i < pieces->childCount(); ++i) {
+        const game::PieceDef& p = def.pieces[static_cast<size_t>(i)];
+        engine::Transform* piece = pieces->GetChild(i);
+        if (p.kind == game::PieceKind::Tube) {
+            ++tubes;
+            engine::Transform* rings = piece->Find("Rings");
+            ASSERT_NE(rings, nullptr);
+            auto* g = rings->gameObject()->GetComponent<engine::MeshGenerator>();
+            ASSERT_TRUE(g && g->built());
+            EXPECT_GE(g->segmentCounts().at(0), 2);
+        }
+        if (p.embankment) {
+            ++embankments;
+            engine::Transform* wall = piece->Find("Embankment");
+            ASSERT_NE(wall, nullptr);
+            auto* g = wall->gameObject()->GetComponent<engine::MeshGenerator>();
+            ASSERT_TRUE(g && g->built());
+            EXPECT_NEAR(g->generatedMesh()->bounds().min().y, p.embankmentFoot, 1e-3);  // down to its foot
+            for (const char* cap : {"CapFirst", "CapLast"}) {
+                auto* f = wall->Find(cap)->gameObject()->GetComponent<engine::MeshFilter>();
+                ASSERT_TRUE(f && f->sharedMesh) << cap;
+                EXPECT_EQ(f->sharedMesh->vertices.size(), 4u);
+            }
+        }
+    }
+    EXPECT_GT(tubes, 0);
+    EXPECT_GT(embankments, 0);
+    engine::Transform* water = root->Find("Water");
+    ASSERT_NE(water, nullptr);
+    auto* wc = water->gameObject()->GetComponent<game::WaterController>();
+    ASSERT_TRUE(wc && wc->mat);
+    EXPECT_TRUE(wc->mat->IsKeywordEnabled("FOAM"));  // the capture draws with the water's own material
+    EXPECT_NE(wc->mat->GetTexture("_FoamMap"), nullptr);
+    const float before = wc->mat->mainTextureOffset().y;
+    Step(1.0);
+    EXPECT_NEAR(wc->mat->mainTextureOffset().y - before, 0.1f, 0.01f);
+    EXPECT_EQ(root->Find("Turbines")->childCount(), static_cast<int>(def.scenery.turbines.size()));
+    ASSERT_NE(engine::RenderSettings::skybox(), nullptr);
+    ASSERT_EQ(def.sky, 1);
+    EXPECT_EQ(engine::RenderSettings::skybox()->name, engine::SkyPresets::Make(def.sky)->name);
+    EXPECT_EQ(engine::RenderSettings::ambientLight(), engine::Color(0.52f, 0.42f, 0.42f, 1));  // lit as a sunset
 }
 
 }  // namespace

@@ -204,3 +204,29 @@ TEST(TrackShapes, BadSettingsAreRefusedNamingTheSetting) {
         }
     }
 }
+
+// All the way round a corkscrew the road faces its axis (where the car is pressed), in both directions, and it
+// leaves level and in line with its entry.
+TEST(TrackShapes, CorkscrewFacesItsAxisAllTheWayRound) {
+    for (bool right : {true, false}) {
+        engine::CorkscrewSettings s;
+        s.right = right;
+        const engine::Spline sp(engine::MakeCorkscrewPoints(s));
+        const float start = s.entryLength, end = sp.length() - s.exitLength;
+        float worst = 1;
+        for (float d = start; d <= end; d += 0.5f) {
+            const engine::SplineSample f = sp.Evaluate(d);
+            const engine::Vector3 axis(0, s.radius, f.position.z);
+            const engine::Vector3 toAxis = (axis - f.position).normalized();
+            if ((axis - f.position).magnitude() > 0.5f) worst = std::min(worst, engine::Vector3::Dot(f.up, toAxis));
+            if (std::abs(f.position.y - 2 * s.radius) < 0.3f) {
+                EXPECT_LT(f.up.y, -0.9f) << "upside down at the top";
+            }
+        }
+        EXPECT_GT(worst, 0.9f) << (right ? "right" : "left");
+        const engine::SplineSample out = sp.Evaluate(sp.length());
+        EXPECT_NEAR(out.up.y, 1, 1e-3);
+        EXPECT_NEAR(out.tangent.z, 1, 1e-3);
+        EXPECT_NEAR(out.position.x, 0, 1e-3);
+    }
+}
