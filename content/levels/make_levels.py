@@ -364,30 +364,30 @@ class Course:
 # README.md). Gold asks for the slower of the two and 5 % more, silver a quarter more than gold. A VizuRivoz
 # level has no keyboard run: its autopilot lap stands for both.
 MEASURED = {
-    "Track 1": (46.3, 44.3),
-    "Track 2": (50.9, 47.8),
+    "Track 1": (51.4, 47.6),
+    "Track 2": (52.3, 48.1),
     "Track 3": (48.3, 48.3),
-    "Track 4": (66.0, 61.5),
-    "Track 5": (69.3, 67.8),
-    "Track 6": (72.7, 70.4),
-    "Track 7": (83.8, 90.9),
-    "Track 8": (84.9, 82.9),
-    "Track 9": (83.9, 82.3),
-    "Track 10": (90.2, 87.1),
-    "Track 11": (109.4, 104.9),
-    "Track 12": (105.1, 101.4),
-    "Track 13": (101.5, 108.8),
-    "Track 14": (114.4, 111.4),
-    "Track 15": (111.1, 105.9),
-    "Track 16": (116.4, 112.0),
-    "Track 17": (125.1, 120.1),
-    "Track 18": (126.1, 121.6),
-    "Track 19": (136.0, 132.5),
-    "Track 20": (163.7, 158.0),
-    "VizuRivoz 1": (23.2, 23.2),
-    "VizuRivoz 2": (59.3, 59.3),
-    "VizuRivoz 3": (79.0, 79.0),
-    "VizuRivoz 4": (94.4, 94.4),
+    "Track 4": (66.1, 61.5),
+    "Track 5": (69.2, 67.8),
+    "Track 6": (73.1, 70.4),
+    "Track 7": (83.8, 81.4),
+    "Track 8": (84.8, 82.8),
+    "Track 9": (87.1, 82.9),
+    "Track 10": (90.1, 87.1),
+    "Track 11": (108.7, 105.1),
+    "Track 12": (104.8, 101.5),
+    "Track 13": (101.3, 97.5),
+    "Track 14": (113.7, 111.2),
+    "Track 15": (109.4, 106.0),
+    "Track 16": (116.1, 112.0),
+    "Track 17": (124.0, 120.0),
+    "Track 18": (125.9, 121.4),
+    "Track 19": (136.2, 132.5),
+    "Track 20": (163.1, 157.9),
+    "VizuRivoz 1": (23.4, 23.4),
+    "VizuRivoz 2": (59.5, 59.5),
+    "VizuRivoz 3": (78.3, 78.3),
+    "VizuRivoz 4": (94.7, 94.7),
 }
 
 
@@ -658,9 +658,9 @@ def t09(c):  # jumps in a row
     c.turn(-90, 50)
     c.road(100, kmh=95)
     c.turn(90, 50)
-    c.road(150)
-    c.checkpoint()
-    c.road(60)
+    c.road(90)
+    c.checkpoint()  # 120 m of run-up to the big jump: a retry from here makes it at any frame rate
+    c.road(120)
     c.jump(24, height=5, drop=3, land=70)
     c.road(140)
     c.loop(13)
