@@ -9,6 +9,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/texture.h"
 #include "engine/ui/canvas_group.h"
+#include "game/customize/car_customize.h"
 
 namespace game {
 
@@ -77,9 +78,13 @@ std::shared_ptr<engine::Sprite> PictureSprite(const engine::Texture2D& image, co
     return engine::Sprite::FromPixels(name, image.width(), image.height(), image.RowsTopDown());
 }
 
-std::string StoredCarLookFingerprint(const std::string& /*carId*/) { return {}; }
+std::string StoredCarLookFingerprint(const std::string& carId) {
+    // The look as stored: a repaint, other wheels or another ride height make the picture again.
+    const std::optional<CarCustomizeProperty> look = LoadStoredLook(carId);
+    return look ? LookToJson(*look) : std::string();
+}
 
-void ApplyStoredCarLook(engine::GameObject& /*car*/, const std::string& /*carId*/) {}
+void ApplyStoredCarLook(engine::GameObject& car, const std::string& carId) { ApplyStoredLook(&car, carId); }
 
 // ---- PictureBoard ---------------------------------------------------------------------------------------------
 

@@ -57,13 +57,11 @@ std::string StoreCachedPicture(const std::string& key, const std::string& finger
 // A sprite showing the whole picture.
 std::shared_ptr<engine::Sprite> PictureSprite(const engine::Texture2D& image, const std::string& name);
 
-// A hook for the stored look of a car: a text that changes whenever the look the player gave the car changes,
-// so the car's picture is made again. The customization keeper fills it in; until it does, every car shows its
-// catalogue look and the text is empty.
+// The stored look of a car as a text that changes whenever the look the player gave the car changes (empty for
+// a car never customized), so the car's picture is made again.
 std::string StoredCarLookFingerprint(const std::string& carId);
-// A hook for the stored look of a car, put on a car object that does not wear it yet (the catalogue's template,
-// photographed when no garage display car is at hand; the garage's display cars wear their look already). The
-// customization keeper fills it in; until then it leaves the car as the catalogue made it.
+// Puts the stored look of a car on a car object that does not wear it yet (the catalogue's template, photographed
+// when no garage display car is at hand; the garage's display cars wear their look already).
 void ApplyStoredCarLook(engine::GameObject& car, const std::string& carId);
 
 class PictureBoard : public engine::Component {

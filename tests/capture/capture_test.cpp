@@ -23,6 +23,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/texture.h"
 #include "engine/storage/settings_store.h"
+#include "game/customize/car_customize.h"
 #include "engine/ui/image.h"
 #include "game/capture/capture_car_frame.h"
 #include "game/capture/picture_cache.h"
@@ -315,6 +316,19 @@ TEST_F(CaptureDraw, ACarPictureIsMadeAgainWhenItsFileChanges) {
     EXPECT_NE(game::PictureNote(ReadText(file)), note);
     EXPECT_NE(*d->sprite->pixels, *a->sprite->pixels);
     fs::copy_file(file, ShotDir() / "sedan_repainted.png", fs::copy_options::overwrite_existing);
+
+    // The player repaints it in the garage (its stored look): made again, in the player's paint.
+    game::CarCustomizeProperty look;
+    look.carId = "Sedan";
+    look.mainColor = engine::Color(0.1f, 0.85f, 0.2f, 1);
+    ASSERT_TRUE(game::StoreLook(look));
+    const std::string fileNote = game::PictureNote(ReadText(file));
+    game::PictureBoard* fourth = nullptr;
+    engine::Image* e = show(fourth);
+    EXPECT_EQ(fourth->made(), 1);
+    EXPECT_NE(game::PictureNote(ReadText(file)), fileNote);
+    EXPECT_NE(*e->sprite->pixels, *d->sprite->pixels);
+    fs::copy_file(file, ShotDir() / "sedan_player_paint.png", fs::copy_options::overwrite_existing);
 }
 
 TEST_F(CaptureDraw, ABrokenLevelFileGivesAnErrorNamingIt) {
