@@ -76,7 +76,8 @@ T* Screen(GameObject* parent, const std::string& name, const std::string& title,
     GameObject* go = Node(parent, name, {0, 0.5f}, pos, size);
     Paint(go, kPanel, true);
     engine::CanvasGroup* group = Group(go);
-    Label(go, "Title", title, 56, {-50, size.y / 2 - 60}, {size.x - 160, 80}, kGold);
+    // A long title in a smaller size, so it stays on one line beside the price.
+    Label(go, "Title", title, title.size() > 7 ? 44 : 56, {-50, size.y / 2 - 60}, {size.x - 160, 80}, kGold);
     auto* fadeIn = go->AddComponent<UIAnimationGroupFade>();
     fadeIn->canvasGroup = group;
     fadeIn->duration = 0.25f;
