@@ -307,14 +307,14 @@ void GameRun::AfterFrame() {
         return;
     }
     const GameSceneBuild& b = LastGameSceneBuild();
-    engine::GameObject* home = b.ui.winHomeButton ? b.ui.winHomeButton->gameObject() : nullptr;
-    if (s.tapStage == 0 && Clickable(home) && engine::Time::time() - s.winAt > 1.0) {
-        s.tapAt = engine::RectTransformUtility::ScreenCenter(static_cast<engine::RectTransform*>(home->transform()));
-        eng.input().QueueTouch(kRunnerFinger, engine::TouchPhase::Began, s.tapAt);
-        s.tapStage = 1;
-    } else if (s.tapStage == 1) {
-        eng.input().QueueTouch(kRunnerFinger, engine::TouchPhase::Ended, s.tapAt);
-        s.tapStage = 2;
+    s.ReleaseTap();
+    if (ui && ui->popupRate && Shown(ui->popupRate->gameObject())) {
+        // The rating request after a win (Track 3's first win asks): not now.
+        if (b.ui.rateCloseButton && s.Tap(b.ui.rateCloseButton->gameObject())) s.Line("press rate close");
+        return;
+    }
+    if (!s.homePressed && engine::Time::time() - s.winAt > 1.0 && b.ui.winHomeButton &&
+        s.Tap(b.ui.winHomeButton->gameObject())) {
         s.homePressed = true;
         s.Line("press home");
     }

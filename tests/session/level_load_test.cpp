@@ -150,5 +150,32 @@ TEST_F(LevelRefusal, HeadlessRunnerPrintsEventsAndEndsWithTheResult) {
     std::fclose(bad);
 }
 
+// A level played straight from the command line whose win asks for a rating (the third Track level, first
+// won): the runner closes the request and leaves through Home, as it does from the menus (it used to wait there
+// until its time limit).
+TEST_F(LevelRefusal, HeadlessRunnerClosesTheRatingRequestAfterAWin) {
+    profile().numTrackUnlocked = 3;
+    game::GameRunOptions o;
+    o.mode = game::GameMode::Track;
+    o.level = 3;
+    o.autoplay = true;
+    o.contentDir = ContentDir();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    const int code = game::RunHeadlessGame(o, out);
+    std::rewind(out);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, out)) text += buf;
+    std::fclose(out);
+    EXPECT_EQ(code, 0) << text;
+    size_t at = 0;
+    for (const char* line : {"popup win\n", "popup rate\n", "press rate close\n", "press home\n", "result: win\n"}) {
+        const size_t next = text.find(line, at);
+        ASSERT_NE(next, std::string::npos) << "'" << line << "' missing after offset " << at << "\n" << text;
+        at = next;
+    }
+}
+
 }  // namespace
 }  // namespace session_test
