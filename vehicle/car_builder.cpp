@@ -24,6 +24,7 @@ namespace {
 const char* const kWheelObjectNames[kWheelCount] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
 // Brake disc radius as a share of the rim's.
 constexpr float kDiscRadiusShare = 0.78f;
+constexpr float kTyreShowsPastBody = 0.07f;  // metres of tread outside the body's side, so it shows from behind
 
 // What every part of one car being built shares.
 struct CarBuild {
@@ -180,7 +181,17 @@ CarWheel* AddWheel(const CarBuild& b, int i, GameObject* wheelsRoot, CarControll
                              BuildRimMesh(rimRadius, w->params.width * 1.04f, t.look.rimSpokes), mats.rim);
     visual("BrakeDisc", rim->transform(), BuildWheelMesh(rimRadius * kDiscRadiusShare, w->params.width * 0.25f),
            mats.disc);
-    visual("Tyre", wo->transform(), w->mesh, mats.tyre);
+    GameObject* tyre = visual("Tyre", wo->transform(), w->mesh, mats.tyre);
+    // Wheels a player can see from behind: where the tyre's outer face would sit inside the body's side, the
+    // look of the wheel (rim and tyre) is set out to just past it. The suspension point, the ray and a loose
+    // wheel's collider stay where the car file puts them; only the look moves.
+    const float outer = std::fabs(w->params.position.x) + w->params.width * 0.5f;
+    const float setOut = std::max(0.0f, t.body.size.x * 0.5f + kTyreShowsPastBody - outer);
+    if (setOut > 0) {
+        const Vector3 out{w->params.position.x < 0 ? -setOut : setOut, 0, 0};
+        rim->transform()->set_localPosition(out);
+        tyre->transform()->set_localPosition(out);
+    }
     w->UpdateVisual();
     return w;
 }

@@ -351,3 +351,28 @@ TEST_F(CarSettings, AShowroomCarsWheelsFollowItsSuspension) {
     Settle(car);
     expectWheelsOnTheirSuspension("landed");
 }
+
+// The tyres show from behind: on every car the outer face of each tyre's look stands at least a few centimetres
+// past the body's side (or past where it already stood), while the wheel's suspension point stays where the car
+// file puts it.
+TEST_F(CarSettings, EveryCarsTyresStandPastItsBodysSides) {
+    for (int i = 0; i < vehicles().templateCount(); ++i) {
+        const CarTemplate& t = *vehicles().GetTemplate(i);
+        SCOPED_TRACE(t.name);
+        CarController* car = vehicles().Spawn(i, {static_cast<float>(i) * 12.0f, 0.4f, 0}, Quaternion::identity(),
+                                              false, false, false);
+        ASSERT_NE(car, nullptr);
+        Frames(1);
+        for (const auto& w : car->wheels) {
+            ASSERT_TRUE(w);
+            Transform* tyre = w->transform()->Find("Tyre");
+            ASSERT_NE(tyre, nullptr);
+            const float centre = std::fabs(car->transform()->InverseTransformPoint(tyre->position()).x);
+            const float outer = centre + w->params.width * 0.5f;
+            EXPECT_GE(outer, t.body.size.x * 0.5f + 0.05f) << w->gameObject()->name();
+            EXPECT_NEAR(std::fabs(car->transform()->InverseTransformPoint(w->transform()->position()).x),
+                        std::fabs(w->params.position.x), 0.01f)
+                << "the mount stays at the car file's point";
+        }
+    }
+}
