@@ -1,6 +1,7 @@
 // The stunt tests on triangle-mesh tracks built here: a car drives up a long straight into a vertical loop of
 // radius 8, goes round upside down without falling off and drives out on the far side; and it flies off a kicker
-// ramp, is held level in the air, lands on its wheels without the body striking the road and drives on.
+// ramp, is held level in the air, lands on its wheels without the body striking the road and drives on; a car too
+// slow for the loop climbs part of the way and falls back off it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -226,4 +227,33 @@ TEST_F(CarLoop, FliesOffAKickerLevelAndLandsOnItsWheels) {
     EXPECT_LT(runs[2].pitchAtLanding, runs[0].pitchAtLanding - 3.0f) << "brake in the air lifts the nose";
 }
 
+}  // namespace
+
+namespace {
+// Too slow for the loop (full throttle from a short run-up, under 50 km/h at its foot): the car climbs as far as
+// its speed and engine carry it, its wheels lose the wall and it falls back down to the foot of the loop; it is
+// never held to the wall over the top.
+TEST_F(CarLoop, ASlowCarFallsOffTheLoopInsteadOfSticking) {
+    LoopTrack loop;
+    GameObject* track = GameObject::Create("LoopTrack");
+    track->AddComponent<MeshCollider>()->sharedMesh = loop.Build();
+    const Vector3 start = loop.LoopPoint(0) - loop.T0 * 14.0f;
+    CarController* car = vehicles().Spawn(0, start + Vector3(0, 0.3f, 0), Quaternion::LookRotation(loop.T0));
+    Settle(car, 1.0f);
+    float entrySpeed = -1, topY = -1e9f;
+    int airborneHigh = 0;
+    Drive(car, {1, 0, 0, 0}, 12, [&] {
+        const Vector3 p = car->transform()->position();
+        if (entrySpeed < 0 && Vector3::Dot(p - loop.LoopPoint(0), loop.T0) >= 0) entrySpeed = car->speedKmh();
+        topY = std::max(topY, p.y);
+        if (p.y > 2.0f && car->groundedWheelCount() == 0) ++airborneHigh;
+        return false;
+    });
+    std::printf("[ measured ] slow loop: entry %.0f km/h, top y %.2f, airborne high %d frames, ends at y %.2f\n",
+                entrySpeed, topY, airborneHigh, car->transform()->position().y);
+    EXPECT_LT(entrySpeed, 50.0f);
+    EXPECT_LT(topY, 2 * loop.R - 2.0f) << "too slow to go over the top";
+    EXPECT_GT(airborneHigh, 30) << "its wheels leave the wall and it falls";
+    EXPECT_LT(car->transform()->position().y, 2.0f) << "back down at the foot of the loop";
+}
 }  // namespace
