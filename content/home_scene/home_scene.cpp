@@ -107,6 +107,7 @@ World BuildWorld() {
     camGo->transform()->LookAt({0, 0.6f, 1.5f});
     auto* cam = camGo->AddComponent<engine::Camera>();
     cam->fieldOfView = 50;
+    cam->keepWidthBelowAspect = 1.0f;  // a portrait window still shows the whole car
     cam->farClipPlane = 600;
     w.homeCamera = camGo;
 
@@ -117,6 +118,7 @@ World BuildWorld() {
     holder->set_tag("MainCamera");
     auto* orbitCam = holder->AddComponent<engine::Camera>();
     orbitCam->fieldOfView = 50;
+    orbitCam->keepWidthBelowAspect = 1.0f;
     orbitCam->farClipPlane = 600;
     w.orbit = pivot->AddComponent<GarageCameraController>();
     w.orbit->cameraPivotTransform = holder->transform();
@@ -470,7 +472,9 @@ HomeSceneBuild BuildHomeScene(const HomeSceneOptions& options) {
     StartProcessServices();  // analytics and both ad managers, once per process
     World w = BuildWorld();
 
-    engine::Canvas* canvas = MakeCanvas("HomeCanvas", 20);
+    // Like the game's interface: the 1920 x 1080 layout scales by the narrower side of the window, so a portrait
+    // or a very wide window gets more room and no widgets overlap.
+    engine::Canvas* canvas = MakeCanvas("HomeCanvas", 20, engine::ScreenMatchMode::Expand);
     GameObject* root = canvas->gameObject();
     CreateOneShotUIAudioHandler();
     auto* m = root->AddComponent<MainMenuManager>();

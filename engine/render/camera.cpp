@@ -1,6 +1,7 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -52,6 +53,16 @@ float Camera::aspect() const {
     return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
 }
 
+float Camera::effectiveFieldOfView() const {
+    const float fov = std::clamp(fieldOfView, 0.01f, 179.0f);
+    const float a = aspect();
+    if (keepWidthBelowAspect <= 0.0f || a >= keepWidthBelowAspect) return fov;
+    // Same horizontal half-angle as at keepWidthBelowAspect: tan(v'/2) * a = tan(v/2) * keep.
+    constexpr float kDeg = 0.01745329252f;
+    const float t = std::tan(fov * 0.5f * kDeg) * keepWidthBelowAspect / a;
+    return std::min(179.0f, 2.0f * std::atan(t) / kDeg);
+}
+
 Matrix4x4 Camera::worldToCameraMatrix() const {
     // Only position and rotation count: a scaled camera object does not stretch the view.
     Transform* t = transform();
@@ -66,7 +77,7 @@ Matrix4x4 Camera::projectionMatrix() const {
         float h = orthographicSize, w = h * aspect();
         return Matrix4x4::Ortho(-w, w, -h, h, n, f);
     }
-    return Matrix4x4::Perspective(std::clamp(fieldOfView, 0.01f, 179.0f), aspect(), n, f);
+    return Matrix4x4::Perspective(effectiveFieldOfView(), aspect(), n, f);
 }
 
 Vector3 Camera::WorldToViewportPoint(const Vector3& p) const {

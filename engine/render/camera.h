@@ -26,6 +26,10 @@ class Camera : public Component {
     STL_COMPONENT(Camera)
 public:
     float fieldOfView = 60.0f;  // vertical, degrees
+    // Below this aspect (width / height) the view stops narrowing: the vertical field of view widens so that the
+    // horizontal one stays what it is at this aspect, and a tall (portrait) window still shows the road beside
+    // the car. 0: off, `fieldOfView` holds at every aspect.
+    float keepWidthBelowAspect = 0.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     bool orthographic = false;
@@ -47,6 +51,8 @@ public:
     int pixelHeight() const;
     Rect pixelRect() const;
     float aspect() const;
+    // The vertical field of view drawn with at the current aspect (fieldOfView, widened for a narrow view).
+    float effectiveFieldOfView() const;
 
     Matrix4x4 worldToCameraMatrix() const;
     Matrix4x4 projectionMatrix() const;

@@ -30,7 +30,8 @@ DriveCameraController* CreateDriveCameraRig(const DriveCameraRigOptions& options
     engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
     camGo->set_tag("MainCamera");
     camGo->transform()->SetParent(pivot->transform(), false);
-    camGo->AddComponent<engine::Camera>();
+    // A portrait window keeps the width of a square one: the road beside the car stays in view.
+    camGo->AddComponent<engine::Camera>()->keepWidthBelowAspect = 1.0f;
 
     auto* controller = rig->AddComponent<DriveCameraController>();
     controller->cameraPivotTransform = pivot->transform();

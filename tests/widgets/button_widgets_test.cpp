@@ -214,6 +214,34 @@ TEST_F(ButtonWidgets, ScoreLabelFollowsTheObjectOnScreen) {
     }
 }
 
+// A camera that keeps its width below an aspect: wide windows draw with its own vertical field of view; a tall
+// one widens it so that a point at the edge of a square view is still at the edge, and points still project
+// where they are drawn.
+TEST_F(ButtonWidgets, NarrowWindowsKeepTheCamerasWidth) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->set_tag("MainCamera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->fieldOfView = 60;
+    cam->keepWidthBelowAspect = 1.0f;
+    const float halfWidthAtSquare = std::tan(30.0f * 0.01745329252f);  // at 1 m in front, aspect 1
+    struct Case {
+        int w, h;
+        float fov;  // expected vertical field of view
+    };
+    for (const Case& c : {Case{1920, 1080, 60}, Case{1000, 1000, 60}, Case{540, 960, 91.49f}, Case{400, 1200, 120}}) {
+        engine().facts().screenWidth = c.w;
+        engine().facts().screenHeight = c.h;
+        EXPECT_NEAR(cam->effectiveFieldOfView(), c.fov, 0.05f) << c.w << "x" << c.h;
+        if (c.w < c.h) {
+            // The square view's right edge is the tall view's right edge.
+            const Vector3 edge = cam->WorldToViewportPoint({halfWidthAtSquare, 0, 1});
+            EXPECT_NEAR(edge.x, 1.0f, 1e-3f) << c.w << "x" << c.h;
+        }
+    }
+    cam->keepWidthBelowAspect = 0;  // off: the vertical field of view holds
+    EXPECT_FLOAT_EQ(cam->effectiveFieldOfView(), 60.0f);
+}
+
 TEST_F(ButtonWidgets, SpinnerTurnsByGameTimeAndTwiceWithBothFlags) {
     struct Case {
         bool round, rotate;
