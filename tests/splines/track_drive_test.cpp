@@ -95,3 +95,80 @@ TEST_F(TrackDrive, ACarDrivesRoundAGeneratedLoopAndOutAlongTheExit) {
     EXPECT_EQ(car->groundedWheelCount(), 4);
     EXPECT_GT(car->speedKmh(), 50.0f);
 }
+
+// A road that rolls once round an axis along its way (a barrel roll), with walls, driven through at the speed a
+// level gives it (the least that keeps the car pressed to the road over the top, with the loop's margin) and flat
+// out above it, rolling either way. All the way round the wheels stay on the road and the car's up stays close
+// to the road's; it comes out upright along the exit, heading the way it came in, still at speed.
+TEST_F(TrackDrive, ACarDrivesThroughAGeneratedCorkscrewPressedToTheRoad) {
+    struct Case {
+        bool right;
+        float entryKmh;  // held up to the roll, then flat out
+    };
+    for (const Case c : {Case{true, 100}, Case{false, 100}, Case{true, 125}}) {
+        SCOPED_TRACE(testing::Message() << (c.right ? "right" : "left") << " roll at " << c.entryKmh << " km/h");
+        CorkscrewSettings roll;
+        roll.radius = 7;
+        roll.length = 60;
+        roll.right = c.right;
+        roll.entryLength = 200;
+        roll.exitLength = 60;
+        GameObject* piece = GameObject::Create("CorkscrewPiece");
+        TrackPieceSettings settings;  // the default road: 10 m wide, 1 m walls
+        MeshGenerator* gen = AddTrackPiece(*piece, MakeCorkscrewPoints(roll), settings);
+        ASSERT_TRUE(gen->built()) << gen->lastError();
+        const Spline& sp = piece->GetComponent<SplineComponent>()->spline;
+        const float rollStart = roll.entryLength, rollEnd = sp.length() - roll.exitLength;
+
+        const SplineSample start = sp.Evaluate(8.0f);
+        CarController* car = VehicleSystem::Get().Spawn(0, start.position + start.up * 0.3f, start.rotation);
+        ASSERT_NE(car, nullptr);
+        Frames(60);
+        float along = 8.0f, entrySpeed = -1, worstUp = 1, worstOffCentre = 0, topY = -1e9f, upAtTop = 1;
+        int airborne = 0, rollFrames = 0;
+        bool out = false;
+        for (int frame = 0; frame < 60 * 40 && !out; ++frame) {
+            const Vector3 p = car->transform()->position();
+            along = sp.FindNearestDistance(p, along, 15.0f);
+            const SplineSample here = sp.Evaluate(along);
+            const Vector3 local = car->transform()->InverseTransformPoint(sp.GetPosition(along + 8.0f));
+            const float steer = std::clamp(std::atan2(local.x, local.z) * 2.0f, -1.0f, 1.0f);
+            const bool hold = along < rollStart && car->speedKmh() > c.entryKmh;
+            car->SetInputs({hold ? 0.0f : 1.0f, 0, steer, 0});
+            Frames(1);
+            if (entrySpeed < 0 && along >= rollStart) entrySpeed = car->speedKmh();
+            if (along > rollStart && along < rollEnd) {
+                ++rollFrames;
+                if (car->groundedWheelCount() == 0) ++airborne;
+                worstUp = std::min(worstUp, Vector3::Dot(car->transform()->up(), here.up));
+                worstOffCentre = std::max(worstOffCentre, std::abs(Vector3::Dot(p - here.position, here.right)));
+                if (p.y > topY) {
+                    topY = p.y;
+                    upAtTop = car->transform()->up().y;
+                }
+            }
+            out = along > rollEnd + 40.0f;
+        }
+        std::printf("[ measured ] corkscrew r %.0f over %.0f m, %s: entry %.0f km/h, top y %.2f (up.y %.2f), car up "
+                    "vs road up >= %.2f, worst off centre %.2f m, airborne frames %d of %d, exit %.0f km/h\n",
+                    roll.radius, roll.length, c.right ? "right" : "left", entrySpeed, topY, upAtTop, worstUp,
+                    worstOffCentre, airborne, rollFrames, car->speedKmh());
+        ASSERT_TRUE(out) << "drove out along the exit (got to " << along << " of " << sp.length() << " m)";
+        EXPECT_NEAR(entrySpeed, c.entryKmh, 6.0f);
+        EXPECT_GT(topY, 2.0f * roll.radius - 1.5f) << "went over the top";
+        EXPECT_LT(upAtTop, -0.9f) << "upside down at the top";
+        EXPECT_LE(airborne, 3) << "the wheels stayed on the road";
+        EXPECT_GT(worstUp, 0.8f) << "pressed to the road all the way round";
+        EXPECT_LT(worstOffCentre, 3.5f) << "stayed between the walls";
+        const SplineSample here = sp.Evaluate(along);
+        EXPECT_LT(std::abs(Vector3::Dot(car->transform()->position() - here.position, here.up)), 1.5f) << "on the road";
+        EXPECT_GT(car->transform()->up().y, 0.95f);
+        EXPECT_LT(std::abs(car->transform()->position().x - CorkscrewExit(roll).x), 2.0f) << "along the exit";
+        EXPECT_GT(car->transform()->forward().z, 0.95f) << "heading the way it came in";
+        EXPECT_EQ(car->groundedWheelCount(), 4);
+        EXPECT_GT(car->speedKmh(), 0.6f * c.entryKmh);
+        Destroy(car->gameObject());
+        Destroy(piece);
+        Frames(1);
+    }
+}
