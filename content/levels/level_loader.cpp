@@ -53,6 +53,8 @@ constexpr size_t kMaxHazards = 2000;
 constexpr size_t kMaxIntroPoints = 50;
 constexpr size_t kMaxTurbines = 100;
 constexpr size_t kMaxSprings = 50;
+// Metres the autopilot looks ahead at most through a corkscrew.
+constexpr float kRollSight = 8.0f;
 constexpr size_t kMaxTrails = 10;
 constexpr size_t kMaxCatalogueEntries = 1000;
 constexpr float kMaxSlicesPerPiece = 20000;  // spline length / segment length
@@ -650,12 +652,15 @@ void BuildPiece(engine::GameObject* piecesGo, const LevelDefinition& def, size_t
     const float length = sp.length();
     const int n = std::max(1, static_cast<int>(std::ceil(length)));
     const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
-    // Loops and rolls (a road rolled past its side: a corkscrew) are driven flat out or not at all.
-    bool commit = p.kind == PieceKind::Loop;
-    for (float roll : p.roll) commit = commit || std::abs(roll) >= 90;
+    // Loops and rolls (a road rolled past its side: a corkscrew) are driven flat out or not at all. Through a
+    // roll the autopilot looks only a few metres ahead: further on, the helix bends away to the side as seen from
+    // the car (its twist), though the road itself runs straight on under the wheels.
+    bool rolled = false;
+    for (float roll : p.roll) rolled = rolled || std::abs(roll) >= 90;
+    const bool commit = rolled || p.kind == PieceKind::Loop;
     for (int k = 0; k <= n; ++k) {
         const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
-        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, commit});
+        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, commit, rolled ? kRollSight : 0.0f});
     }
 }
 
