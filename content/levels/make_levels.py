@@ -345,27 +345,10 @@ class Course:
     def place_turbines(self, count):
         """Turbines beside the course: every so often along the driving pieces, 70 m to one side or the other,
         wherever none of the track (nor another turbine) is within 50 m of the tower."""
-        line = []
-        for p in self.pieces:
-            if p.get("drive", True) and "points" in p:
-                line += p["points"]
-        out, placed, since = [], [], 0.0
-        for i in range(1, len(line)):
-            since += math.dist(line[i - 1], line[i])
-            if since < 180 or len(out) >= count:
-                continue
-            a, b = line[i - 1], line[i]
-            dx, dz = b[0] - a[0], b[2] - a[2]
-            n = math.hypot(dx, dz)
-            if n < 1e-6:
-                continue
-            side = 1 if len(out) % 2 == 0 else -1
-            spot = [b[0] - dz / n * 70 * side, 0.0, b[2] + dx / n * 70 * side]
-            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > 50 for q in line + placed):
-                placed.append(spot)
-                out.append({"position": vec(spot), "yaw": r2(math.degrees(math.atan2(dx, dz)) + 90 * side),
-                            "height": 45, "speed": 30 + 8 * (len(out) % 3)})
-                since = 0.0
+        out = []
+        for spot, heading, side in self.spots(count, 180, 70, 50, first=180.0):
+            out.append({"position": vec([spot[0], 0.0, spot[2]]), "yaw": r2(heading + 90 * side), "height": 45,
+                        "speed": 30 + 8 * (len(out) % 3)})
         return out
 
     def line(self):
@@ -375,11 +358,13 @@ class Course:
                 out += p["points"]
         return out
 
-    def spots(self, count, every, off, clear, avoid=()):
-        """Up to `count` places beside the course, one every `every` metres along it or so, `off` metres to
-        alternate sides, wherever none of the track (nor anything in `avoid`, nor another spot) is within `clear`."""
+    def spots(self, count, every, off, clear, avoid=(), first=None):
+        """Up to `count` places beside the course, one every `every` metres along it or so (the first after
+        `first`, default half of that), `off` metres to alternate sides, wherever none of the track (nor anything
+        in `avoid`, nor another spot) is within `clear`. Each comes with the course's heading there (degrees) and
+        its side (1 right, -1 left)."""
         line = self.line()
-        out, since = [], every * 0.5
+        out, since = [], every - (every * 0.5 if first is None else first)
         for i in range(1, len(line)):
             since += math.dist(line[i - 1], line[i])
             if since < every or len(out) >= count:
@@ -391,8 +376,8 @@ class Course:
                 continue
             side = 1 if len(out) % 2 == 0 else -1
             spot = [b[0] - dz / n * off * side, b[1], b[2] + dx / n * off * side]
-            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > clear for q in line + list(avoid) + out):
-                out.append(spot)
+            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > clear for q in line + list(avoid) + [o[0] for o in out]):
+                out.append((spot, math.degrees(math.atan2(dx, dz)), side))
                 since = 0.0
         return out
 
@@ -402,9 +387,9 @@ class Course:
         avoid = [t["position"] for t in turbines]
         if kind == "buoy":
             return [{"kind": "buoy", "position": vec([p[0], 0.0, p[2]]), "swell": 0.4, "period": 3.5}
-                    for p in self.spots(count, 150, 25, 18, avoid)]
+                    for p, _, _ in self.spots(count, 150, 25, 18, avoid)]
         return [{"kind": "balloon", "position": vec([p[0], p[1] + 25 + 5 * (i % 4), p[2]]), "swell": 1.5,
-                 "period": 9 + i % 3} for i, p in enumerate(self.spots(count, 260, 60, 40, avoid))]
+                 "period": 9 + i % 3} for i, (p, _, _) in enumerate(self.spots(count, 260, 60, 40, avoid))]
 
     def place_trails(self, turbines):
         """A boat round a circle of open sea beside the course, or a plane circling high over the middle of it."""
@@ -416,7 +401,7 @@ class Course:
         radius = 45
         avoid = [t["position"] for t in turbines]
         return [{"kind": "boat", "centre": vec([p[0], 0.0, p[2]]), "radius": radius, "speed": 11, "start": 60 * i}
-                for i, p in enumerate(self.spots(count, 400, radius + 40, radius + 30, avoid))]
+                for i, (p, _, _) in enumerate(self.spots(count, 400, radius + 40, radius + 30, avoid))]
 
     def write(self, file, level, extra_intro_first=None, score=None):
         lo, hi = self.lo, self.hi
