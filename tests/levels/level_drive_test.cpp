@@ -20,6 +20,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "vehicle/car_controller.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/session/track_path.h"
@@ -362,6 +363,39 @@ protected:
 TEST_F(OutZoneFall, ACarThatFallsOffALowRoadIsLostAClearDistanceBelowIt) { DropBesideTheLowestRoad(19, "track_20.json"); }
 
 TEST_F(OutZoneFall, ACarThatFallsOffOverTheSeaIsLostBeforeItSinks) { DropBesideTheLowestRoad(5, "track_06.json"); }
+
+// In the game, on the level as built (a copy of its template): Track 6's buoys bob on the swell on their springs
+// and its boat runs round its circle laying a wake behind it.
+class SceneryInGame : public session_test::SessionFixture {};
+
+TEST_F(SceneryInGame, FloatsBobAndCraftsLayTheirTrails) {
+    LoadLevel(game::GameMode::Track, 5);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    engine::Transform* track = gm()->tfTrack.get();
+    ASSERT_TRUE(track && track->childCount() > 0);
+    engine::Transform* level = track->GetChild(0);
+    engine::Transform* springs = level->Find("Springs");
+    engine::Transform* trails = level->Find("Trails");
+    ASSERT_NE(springs, nullptr);
+    ASSERT_NE(trails, nullptr);
+    engine::Transform* buoy = springs->Find("Buoy0Float");
+    engine::Transform* boat = trails->Find("Boat0");
+    ASSERT_NE(buoy, nullptr);
+    ASSERT_NE(boat, nullptr);
+    auto* wake = boat->gameObject()->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(wake, nullptr);
+    float lo = 1e9f, hi = -1e9f, travelled = 0;
+    engine::Vector3 last = boat->position();
+    for (int i = 0; i < 60 * 8; ++i) {
+        Frames(1);
+        lo = std::min(lo, buoy->position().y), hi = std::max(hi, buoy->position().y);
+        travelled += (boat->position() - last).magnitude();
+        last = boat->position();
+    }
+    EXPECT_GT(hi - lo, 0.3f) << "the buoy rides the swell";
+    EXPECT_NEAR(travelled, 8 * 11, 3) << "the boat runs at its speed";
+    EXPECT_GT(wake->particleCount(), 40) << "and lays its wake";
+}
 
 }  // namespace
 }  // namespace levels_test
