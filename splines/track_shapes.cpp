@@ -248,6 +248,31 @@ std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& s) {
     return out;
 }
 
+namespace {
+
+// The roll's helix turned so that it sets off along +Z: its axis heads `side` x atan(radius x rate) to the right.
+struct CorkscrewFrame {
+    float rate, theta, side;
+    Quaternion turn;
+    explicit CorkscrewFrame(const CorkscrewSettings& s)
+        : rate(2.0f * Mathf::PI / s.length),
+          theta(std::atan(s.radius * rate)),
+          side(s.right ? 1.0f : -1.0f),
+          turn(Quaternion::Euler(0, side * theta * Mathf::Rad2Deg, 0)) {}
+    // The road's centre `a` radians round the turn: it sits `radius` below the axis along the road's up, and the
+    // up is turned by `a` about the way the axis runs (to the right for a right-hand roll).
+    Vector3 At(const CorkscrewSettings& s, float a) const {
+        return turn * Vector3(-side * s.radius * std::sin(a), s.radius * (1.0f - std::cos(a)), a / rate);
+    }
+};
+
+}  // namespace
+
+Vector3 CorkscrewExit(const CorkscrewSettings& s) {
+    const CorkscrewFrame f(s);
+    return f.At(s, 2.0f * Mathf::PI) + Vector3(0, 0, s.exitLength);
+}
+
 std::vector<SplinePoint> MakeCorkscrewPoints(const CorkscrewSettings& s) {
     const char* what = "corkscrew";
     Require(Finite(s.radius) && s.radius > 0, what, "radius", s.radius, "positive");
@@ -255,26 +280,25 @@ std::vector<SplinePoint> MakeCorkscrewPoints(const CorkscrewSettings& s) {
     Require(Finite(s.entryLength) && s.entryLength >= 0, what, "entryLength", s.entryLength, "zero or more");
     Require(Finite(s.exitLength) && s.exitLength >= 0, what, "exitLength", s.exitLength, "zero or more");
     Require(s.points >= 8, what, "points", static_cast<float>(s.points), "at least 8");
+    const CorkscrewFrame f(s);
     std::vector<SplinePoint> out;
-    const float side = s.right ? 1.0f : -1.0f;
+    // The straights run along the helix where it starts and ends (its tangent there is +Z once turned), so the car
+    // meets no sideways swerve: all the way round, what turns it is the road pushing along its own up.
     if (s.entryLength > 0) {
         out.push_back({Vector3(0, 0, -s.entryLength), 0.0f});
         out.push_back({Vector3(0, 0, -s.entryLength * 0.5f), 0.0f});
     }
     const int n = s.points;
     for (int i = 0; i <= n; ++i) {
-        const float t = static_cast<float>(i) / static_cast<float>(n);
-        const float a = 2.0f * Mathf::PI * t * t * (3.0f - 2.0f * t);
-        // The road's up is turned by `a` about the direction of travel toward the right (a right-hand roll), and
-        // the road sits `radius` below the axis along that up.
-        const float x = -side * s.radius * std::sin(a);
-        const float y = i == n ? 0.0f : s.radius * (1.0f - std::cos(a));
-        out.push_back({Vector3(i == n ? 0.0f : x, y, s.length * t), -side * a * Mathf::Rad2Deg});
+        const float a = 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(n);
+        Vector3 p = f.At(s, a);
+        if (i == n) p.y = 0;
+        out.push_back({p, -f.side * a * Mathf::Rad2Deg});
     }
-    // Two points in line after the turn, so the piece ends heading straight on.
+    const Vector3 end = f.At(s, 2.0f * Mathf::PI);
     if (s.exitLength > 0) {
-        out.push_back({Vector3(0, 0, s.length + s.exitLength * 0.5f), -side * 360.0f});
-        out.push_back({Vector3(0, 0, s.length + s.exitLength), -side * 360.0f});
+        out.push_back({Vector3(end.x, 0, end.z + s.exitLength * 0.5f), -f.side * 360.0f});
+        out.push_back({Vector3(end.x, 0, end.z + s.exitLength), -f.side * 360.0f});
     }
     return out;
 }

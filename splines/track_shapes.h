@@ -88,11 +88,16 @@ std::vector<SplinePoint> MakeRampPoints(const RampSettings& settings = {});
 // Entry straight, a full vertical circle drifting smoothly sideways by `sideOffset`, exit straight. Meant for
 // a spline in SplineUpMode::Track (the default): the road's up points down at the top.
 std::vector<SplinePoint> MakeLoopPoints(const LoopSettings& settings = {});
-// A corkscrew (barrel roll): the road turns once around an axis along the direction of travel, the roll easing
-// in and out (smoothstep) so that it leaves and rejoins the straight road without a kink; its roll turns the
-// road's surface toward the axis all the way round (-360 degrees of roll for a right-hand roll, +360 for a left
-// one). The exit is in line with the entry.
+// A corkscrew (barrel roll): the road winds once round an axis `radius` above it at a steady rate, its face turned
+// toward the axis all the way round (-360 degrees of roll for a right-hand roll, +360 for a left one). The helix's
+// own bend presses the car onto the road (nothing asks it to swerve sideways), so the straights run along the
+// helix where it starts and ends: the axis heads atan(2 pi radius / length) to the side the roll turns to, and the
+// exit, heading +Z as the entry does, comes out to that side (`CorkscrewExit`), by about the turn's circumference
+// for a short roll (35 m for 7 m over 60 m). The car stays on it over the top at a speed v with
+// v^2 >= g (radius + c^2 / radius) + 4 g radius at the entry, c = length / (2 pi).
 std::vector<SplinePoint> MakeCorkscrewPoints(const CorkscrewSettings& settings = {});
+// Where the piece ends (the end of its exit straight), in the same space as the points.
+Vector3 CorkscrewExit(const CorkscrewSettings& settings = {});
 // An arc with its bank eased in over the first quarter and out over the last.
 std::vector<SplinePoint> MakeTurnPoints(const TurnSettings& settings = {});
 

@@ -17,6 +17,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "game/track_fx/scenery.h"
@@ -104,6 +105,8 @@ const HazardLooks& Looks() {
 
 struct SceneryLooks {
     std::shared_ptr<Material> loopTinted, rings, wall, cap, water, foam, tower, blade;
+    // Props: buoys, balloons, boats and planes.
+    std::shared_ptr<Material> red, white, lamp, wicker, envelopes[3], cabin;
 };
 
 const SceneryLooks& Scenery() {
@@ -135,6 +138,19 @@ const SceneryLooks& Scenery() {
         l.tower->set_color({0.92f, 0.93f, 0.95f, 1});
         l.blade = std::make_shared<Material>(engine::shaders::kStandard);
         l.blade->set_color({0.97f, 0.97f, 0.97f, 1});
+        auto paint = [](const Color& c) {
+            auto m = std::make_shared<Material>(engine::shaders::kStandard);
+            m->set_color(c);
+            return m;
+        };
+        l.red = paint({0.85f, 0.16f, 0.12f, 1});
+        l.white = paint({0.95f, 0.95f, 0.93f, 1});
+        l.lamp = paint({1.0f, 0.82f, 0.2f, 1});
+        l.wicker = paint({0.55f, 0.38f, 0.2f, 1});
+        l.envelopes[0] = paint({0.95f, 0.45f, 0.1f, 1});
+        l.envelopes[1] = paint({0.2f, 0.5f, 0.9f, 1});
+        l.envelopes[2] = paint({0.95f, 0.8f, 0.15f, 1});
+        l.cabin = paint({0.15f, 0.3f, 0.6f, 1});
         return l;
     }();
     return looks;
@@ -390,6 +406,106 @@ void BuildTurbines(GameObject* root, const LevelDefinition& def) {
     }
 }
 
+// Springs: each float hangs on an Oscilation spring from an anchor that SwellBob rides on the swell, so it lags and
+// overshoots the swell as a float on a spring does. Floats side by side ride it out of step. Buoys are red and
+// white, balloons take turns of three envelope colours.
+void BuildSprings(GameObject* root, const LevelDefinition& def) {
+    if (def.scenery.springs.empty()) return;
+    GameObject* group = Child(root, "Springs");
+    const SceneryLooks& l = Scenery();
+    auto body = engine::Mesh::Cylinder(0.9f, 1.6f, 12);
+    auto pole = engine::Mesh::Box({0.15f, 2.2f, 0.15f});
+    auto top = engine::Mesh::Sphere(0.3f, 6, 8);
+    auto envelope = engine::Mesh::Sphere(5.5f, 10, 14);
+    auto basket = engine::Mesh::Box({1.8f, 1.2f, 1.8f});
+    for (size_t i = 0; i < def.scenery.springs.size(); ++i) {
+        const SpringDef& d = def.scenery.springs[i];
+        const bool buoy = d.kind == SpringDef::Kind::Buoy;
+        const std::string name = (buoy ? "Buoy" : "Balloon") + std::to_string(i);
+        GameObject* anchor = Child(group, name);
+        anchor->transform()->set_localPosition(d.position);
+        auto* swell = anchor->AddComponent<SwellBob>();
+        swell->amplitude = d.swell;
+        swell->period = d.period;
+        swell->phase = 137.5f * static_cast<float>(i);
+        GameObject* f = Child(group, name + "Float");
+        f->transform()->set_localPosition(d.position);
+        if (buoy) {
+            GameObject* b = Child(f, "Body");
+            b->transform()->set_localPosition({0, 0.2f, 0});
+            AddMesh(b, body, {l.red});
+            GameObject* m = Child(f, "Mast");
+            m->transform()->set_localPosition({0, 2.1f, 0});
+            AddMesh(m, pole, {l.white});
+            GameObject* lit = Child(f, "Lamp");
+            lit->transform()->set_localPosition({0, 3.3f, 0});
+            AddMesh(lit, top, {l.lamp});
+        } else {
+            GameObject* e = Child(f, "Envelope");
+            e->transform()->set_localPosition({0, 7.5f, 0});
+            e->transform()->set_localScale({1, 1.2f, 1});
+            AddMesh(e, envelope, {l.envelopes[i % 3]});
+            AddMesh(Child(f, "Basket"), basket, {l.wicker});
+        }
+        auto* spring = anchor->AddComponent<Oscilation>();
+        // A buoy bobs quickly and settles soon; a balloon swings slowly on its tether.
+        spring->k = buoy ? 30.0f : 6.0f;
+        spring->drag = buoy ? 0.8f : 0.3f;
+        spring->target = f;
+    }
+}
+
+// Trails: a craft runs round its circle through a ParticleDistanceEmiiter, which drops a puff of its trail for
+// every metre or so it covers (a boat's white wake on the sea, a plane's smoke), left behind in the world.
+void BuildTrails(GameObject* root, const LevelDefinition& def) {
+    if (def.scenery.trails.empty()) return;
+    GameObject* group = Child(root, "Trails");
+    const SceneryLooks& l = Scenery();
+    for (size_t i = 0; i < def.scenery.trails.size(); ++i) {
+        const TrailDef& d = def.scenery.trails[i];
+        const bool boat = d.kind == TrailDef::Kind::Boat;
+        GameObject* craft = Child(group, (boat ? "Boat" : "Plane") + std::to_string(i));
+        if (boat) {
+            GameObject* h = Child(craft, "Hull");
+            h->transform()->set_localPosition({0, 0.5f, 0});
+            AddMesh(h, engine::Mesh::Box({2.6f, 1.2f, 8}), {l.white});
+            GameObject* c = Child(craft, "Cabin");
+            c->transform()->set_localPosition({0, 1.6f, -0.8f});
+            AddMesh(c, engine::Mesh::Box({2, 1.2f, 3}), {l.cabin});
+        } else {
+            AddMesh(Child(craft, "Fuselage"), engine::Mesh::Box({1.4f, 1.4f, 8}), {l.red});
+            GameObject* w = Child(craft, "Wings");
+            w->transform()->set_localPosition({0, 0.2f, 0.8f});
+            AddMesh(w, engine::Mesh::Box({11, 0.25f, 1.8f}), {l.red});
+            GameObject* t = Child(craft, "Tail");
+            t->transform()->set_localPosition({0, 0.8f, -3.6f});
+            AddMesh(t, engine::Mesh::Box({3.6f, 1.6f, 0.9f}), {l.white});
+        }
+        auto* ps = craft->AddComponent<engine::ParticleSystem>();
+        engine::ParticlePresets::Smoke(*ps);
+        ps->rateOverTime = 0;  // only what the distance covered emits
+        ps->playOnAwake = true;
+        ps->startSpeed = {0.2f, 0.8f};
+        ps->startLifetime = boat ? engine::Vector2{5, 7} : engine::Vector2{4, 6};
+        ps->startSize = boat ? engine::Vector2{1.2f, 1.8f} : engine::Vector2{1.0f, 1.6f};
+        ps->sizeOverLifetime = boat ? engine::Vector2{1.0f, 3.0f} : engine::Vector2{0.8f, 3.5f};
+        ps->startColor = boat ? Color(1, 1, 1, 0.85f) : Color(0.95f, 0.95f, 0.95f, 0.8f);
+        ps->startColor2 = boat ? Color(0.9f, 0.96f, 1, 0.7f) : Color(0.8f, 0.8f, 0.82f, 0.7f);
+        ps->gravityModifier = boat ? 0.0f : -0.02f;
+        ps->maxParticles = 400;
+        auto* emitter = craft->AddComponent<ParticleDistanceEmiiter>();
+        emitter->ps = ps;
+        emitter->rateOverDistance = boat ? 0.8f : 0.5f;
+        auto* run = craft->AddComponent<CircleRunner>();
+        run->centre = d.centre;
+        run->radius = d.radius;
+        run->speed = d.speed;
+        run->angle = d.start;
+        run->emitter = emitter;
+        run->Place();
+    }
+}
+
 }  // namespace
 
 void DressTrackVisuals(GameObject* levelTemplate, const LevelDefinition& def) {
@@ -400,6 +516,8 @@ void DressTrackVisuals(GameObject* levelTemplate, const LevelDefinition& def) {
     if (engine::Transform* hazards = root->Find("Hazards")) DressHazards(hazards, def);
     if (def.scenery.water) BuildWater(levelTemplate, def);
     BuildTurbines(levelTemplate, def);
+    BuildSprings(levelTemplate, def);
+    BuildTrails(levelTemplate, def);
     levelTemplate->AddComponent<LevelSky>()->sky = def.sky;
 }
 

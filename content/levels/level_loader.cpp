@@ -52,6 +52,10 @@ constexpr size_t kMaxBoxes = 1000;       // checkpoints, out zones
 constexpr size_t kMaxHazards = 2000;
 constexpr size_t kMaxIntroPoints = 50;
 constexpr size_t kMaxTurbines = 100;
+constexpr size_t kMaxSprings = 50;
+// Metres the autopilot looks ahead at most through a corkscrew.
+constexpr float kRollSight = 8.0f;
+constexpr size_t kMaxTrails = 10;
 constexpr size_t kMaxCatalogueEntries = 1000;
 constexpr float kMaxSlicesPerPiece = 20000;  // spline length / segment length
 
@@ -324,7 +328,7 @@ void AddRewards(engine::GameObject* root, const LevelRewards& w) {
     data->timeSilver = w.timeSilver;
 }
 
-// Water and wind turbines (both optional).
+// Water, wind turbines, spring floats and trail craft (all optional).
 SceneryDef ReadScenery(Reader& r, const json& doc) {
     SceneryDef s;
     if (Reader::Has(doc, "water")) {
@@ -346,6 +350,37 @@ SceneryDef ReadScenery(Reader& r, const json& doc) {
             s.turbines.push_back(t);
         }
     }
+    if (Reader::Has(doc, "springs")) {
+        const json& list = r.Array(doc, "", "springs", 0, kMaxSprings);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string p = Reader::Index("springs", i);
+            r.Keys(list[i], p, {"kind", "position", "swell", "period"});
+            SpringDef d;
+            const std::string kind = r.String(list[i], p, "kind");
+            if (kind == "balloon") d.kind = SpringDef::Kind::Balloon;
+            else if (kind != "buoy" && !kind.empty()) r.Fail(Reader::Join(p, "kind"), "expected one of buoy, balloon");
+            d.position = r.Vec3(list[i], p, "position", -kMaxCoordinate, kMaxCoordinate);
+            d.swell = r.NumberOr(list[i], p, "swell", 0.5f, 0, 5);
+            d.period = r.NumberOr(list[i], p, "period", 4, 0.5f, 60);
+            s.springs.push_back(d);
+        }
+    }
+    if (Reader::Has(doc, "trails")) {
+        const json& list = r.Array(doc, "", "trails", 0, kMaxTrails);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string p = Reader::Index("trails", i);
+            r.Keys(list[i], p, {"kind", "centre", "radius", "speed", "start"});
+            TrailDef d;
+            const std::string kind = r.String(list[i], p, "kind");
+            if (kind == "plane") d.kind = TrailDef::Kind::Plane;
+            else if (kind != "boat" && !kind.empty()) r.Fail(Reader::Join(p, "kind"), "expected one of boat, plane");
+            d.centre = r.Vec3(list[i], p, "centre", -kMaxCoordinate, kMaxCoordinate);
+            d.radius = r.Number(list[i], p, "radius", 10, 3000);
+            d.speed = r.NumberOr(list[i], p, "speed", d.kind == TrailDef::Kind::Plane ? 40.0f : 12.0f, -200, 200);
+            d.start = r.NumberOr(list[i], p, "start", 0, -360, 360);
+            s.trails.push_back(d);
+        }
+    }
     return s;
 }
 
@@ -353,7 +388,8 @@ LevelDefinition ReadLevel(Reader& r, const json& doc) {
     const std::string& file = r.file();
     r.Keys(doc, "",
            {"name", "mode", "sky", "spawn", "scoreRequire", "pieces", "checkpoints", "landing", "outZones", "hazards",
-            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver", "water", "turbines"});
+            "intro", "zoomPoint", "rewardCash", "rewardDiamond", "timeGold", "timeSilver", "water", "turbines",
+            "springs", "trails"});
     LevelDefinition def;
     def.file = file;
     def.name = r.String(doc, "", "name");
@@ -616,12 +652,15 @@ void BuildPiece(engine::GameObject* piecesGo, const LevelDefinition& def, size_t
     const float length = sp.length();
     const int n = std::max(1, static_cast<int>(std::ceil(length)));
     const float halfWidth = p.kind == PieceKind::Tube ? p.width * 0.3f : p.width * 0.5f;
-    // Loops and rolls (a road rolled past its side: a corkscrew) are driven flat out or not at all.
-    bool commit = p.kind == PieceKind::Loop;
-    for (float roll : p.roll) commit = commit || std::abs(roll) >= 90;
+    // Loops and rolls (a road rolled past its side: a corkscrew) are driven flat out or not at all. Through a
+    // roll the autopilot looks only a few metres ahead: further on, the helix bends away to the side as seen from
+    // the car (its twist), though the road itself runs straight on under the wheels.
+    bool rolled = false;
+    for (float roll : p.roll) rolled = rolled || std::abs(roll) >= 90;
+    const bool commit = rolled || p.kind == PieceKind::Loop;
     for (int k = 0; k <= n; ++k) {
         const engine::SplineSample f = sp.Evaluate(length * static_cast<float>(k) / static_cast<float>(n));
-        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, commit});
+        path->points.push_back({f.position, f.up, halfWidth, p.targetSpeedKmh, commit, rolled ? kRollSight : 0.0f});
     }
 }
 

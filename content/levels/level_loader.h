@@ -85,11 +85,30 @@ struct TurbineDef {
     float speed = 40;          // degrees per second
 };
 
+// A float on a spring: a buoy on the sea or a tethered balloon, riding a swell.
+struct SpringDef {
+    enum class Kind { Buoy, Balloon } kind = Kind::Buoy;
+    engine::Vector3 position;  // where it floats at rest (a buoy: its waterline)
+    float swell = 0.5f;        // metres the anchor rides up and down
+    float period = 4;          // seconds of the swell
+};
+
+// A craft running round a circle and laying a trail by the distance it covers: a boat's wake, a plane's smoke.
+struct TrailDef {
+    enum class Kind { Boat, Plane } kind = Kind::Boat;
+    engine::Vector3 centre;  // of the circle (its height is the craft's)
+    float radius = 60;
+    float speed = 12;        // metres per second; negative: the other way round
+    float start = 0;         // degrees round the circle from +Z toward +X
+};
+
 // Scenery around the track: nothing a car drives on.
 struct SceneryDef {
     bool water = false;  // an ocean at `waterHeight` instead of the ground
     float waterHeight = 0;
     std::vector<TurbineDef> turbines;
+    std::vector<SpringDef> springs;
+    std::vector<TrailDef> trails;
 };
 
 struct IntroPointDef {

@@ -17,6 +17,7 @@ import os
 
 G = 9.81
 HERE = os.path.dirname(os.path.abspath(__file__))
+ZONE_CLEARANCE = 6.0  # metres from the lowest road down to the top of the out-of-range zone
 
 # Cash bases by level (Track 1 to 15, then 0) and diamonds 5 per level (VizuRivoz: 5 L + 25).
 CASH_POOL = [270, 360, 360, 420, 450, 520, 600, 680, 680, 720, 750, 810, 900, 1200, 0]
@@ -51,6 +52,8 @@ class Course:
         self.zoom = [-12, y + 10, 0]
         self.water = False  # an ocean instead of the ground
         self.turbines = 0   # wind turbines beside the course
+        self.springs = None  # ("buoy" | "balloon", how many): floats on springs beside the course
+        self.trails = None   # ("boat" | "plane", how many): craft running round a circle, laying a trail
         self.embank_next = True  # the first road stands on an embankment
 
     # --- frame ---------------------------------------------------------------------------------------------
@@ -221,6 +224,44 @@ class Course:
         self.pos = self.at(entry + exit_, offset)
         self.pillar(self.pos, 0.5)
 
+    def corkscrew(self, radius=7.0, length=60.0, right=True, width=10, entry=16, exit_=16, n=24, intro=True):
+        """A barrel roll: the road winds once round an axis `radius` above it at a steady rate, its face always
+        toward the axis, so the helix's own bend presses the car onto the road and nothing asks it to swerve. The
+        straights run along the helix where it starts and ends: the axis heads atan(2 pi radius / length) to the
+        side it rolls to, and the road comes out heading the way it went in, that far to the side (as
+        splines/track_shapes.h MakeCorkscrewPoints). The speed keeps the car pressed to the road over the top
+        (where it bends by 1 / (radius + c^2 / radius), c = length / 2 pi) after the climb, with the loop's margin."""
+        side = 1.0 if right else -1.0
+        rate = 2 * math.pi / length
+        theta = math.atan(radius * rate)
+        c = 1 / rate
+        kmh = 3.6 * math.sqrt(G * (radius + c * c / radius) + 4 * G * radius) * 1.28
+        self.set_last_speed(kmh)
+        cs, sn = math.cos(side * theta), math.sin(side * theta)
+
+        def helix(a):  # (across, up, along) in the piece's frame, the axis turned toward the roll's side
+            x, y, z = -side * radius * math.sin(a), radius * (1 - math.cos(a)), a / rate
+            return x * cs + z * sn, y, -x * sn + z * cs
+
+        pts, roll = [self.at(0), self.at(entry * 0.5)], [0.0, 0.0]
+        for i in range(n + 1):
+            a = 2 * math.pi * i / n
+            x, y, z = helix(a)
+            pts.append(self.at(entry + z, x, 0.0 if i == n else y))
+            roll.append(r2(-side * math.degrees(a)))
+        ex, _, ez = helix(2 * math.pi)
+        pts += [self.at(entry + ez + exit_ * 0.5, ex), self.at(entry + ez + exit_, ex)]
+        roll += [r2(-side * 360.0)] * 2
+        self.add_piece({"kind": "road", "points": [vec(p) for p in pts], "roll": roll, "width": width,
+                        "wallHeight": 1.0, "speedKmh": r2(kmh)}, pts, pillars=False)
+        self.pillar(pts[0], 0.5)  # none under the roll itself: a pillar there would stand in the road's way
+        self.pillar(pts[-1], 0.5)
+        if intro:
+            mx, my, mz = helix(math.pi)
+            self.shot(self.at(entry + mz, mx, radius), 30 + 2.5 * radius)
+        self.pos = pts[-1]
+        self.since_pillar = 0.0
+
     def tube(self, length, radius=4.5, arc=180, kmh=85, dy=0.0, bend=0.0, bend_radius=60, intro=False):
         """A half pipe (arc 180) or a closed tube (arc 360), straight or bending `bend` degrees."""
         if bend == 0:
@@ -304,14 +345,29 @@ class Course:
     def place_turbines(self, count):
         """Turbines beside the course: every so often along the driving pieces, 70 m to one side or the other,
         wherever none of the track (nor another turbine) is within 50 m of the tower."""
-        line = []
+        out = []
+        for spot, heading, side in self.spots(count, 180, 70, 50, first=180.0):
+            out.append({"position": vec([spot[0], 0.0, spot[2]]), "yaw": r2(heading + 90 * side), "height": 45,
+                        "speed": 30 + 8 * (len(out) % 3)})
+        return out
+
+    def line(self):
+        out = []
         for p in self.pieces:
             if p.get("drive", True) and "points" in p:
-                line += p["points"]
-        out, placed, since = [], [], 0.0
+                out += p["points"]
+        return out
+
+    def spots(self, count, every, off, clear, avoid=(), first=None):
+        """Up to `count` places beside the course, one every `every` metres along it or so (the first after
+        `first`, default half of that), `off` metres to alternate sides, wherever none of the track (nor anything
+        in `avoid`, nor another spot) is within `clear`. Each comes with the course's heading there (degrees) and
+        its side (1 right, -1 left)."""
+        line = self.line()
+        out, since = [], every - (every * 0.5 if first is None else first)
         for i in range(1, len(line)):
             since += math.dist(line[i - 1], line[i])
-            if since < 180 or len(out) >= count:
+            if since < every or len(out) >= count:
                 continue
             a, b = line[i - 1], line[i]
             dx, dz = b[0] - a[0], b[2] - a[2]
@@ -319,13 +375,33 @@ class Course:
             if n < 1e-6:
                 continue
             side = 1 if len(out) % 2 == 0 else -1
-            spot = [b[0] - dz / n * 70 * side, 0.0, b[2] + dx / n * 70 * side]
-            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > 50 for q in line + placed):
-                placed.append(spot)
-                out.append({"position": vec(spot), "yaw": r2(math.degrees(math.atan2(dx, dz)) + 90 * side),
-                            "height": 45, "speed": 30 + 8 * (len(out) % 3)})
+            spot = [b[0] - dz / n * off * side, b[1], b[2] + dx / n * off * side]
+            if all(math.hypot(q[0] - spot[0], q[2] - spot[2]) > clear for q in line + list(avoid) + [o[0] for o in out]):
+                out.append((spot, math.degrees(math.atan2(dx, dz)), side))
                 since = 0.0
         return out
+
+    def place_springs(self, turbines):
+        """Buoys on the sea 25 m beside the course, or balloons 60 m off it, hanging 25-40 m above the road."""
+        kind, count = self.springs
+        avoid = [t["position"] for t in turbines]
+        if kind == "buoy":
+            return [{"kind": "buoy", "position": vec([p[0], 0.0, p[2]]), "swell": 0.4, "period": 3.5}
+                    for p, _, _ in self.spots(count, 150, 25, 18, avoid)]
+        return [{"kind": "balloon", "position": vec([p[0], p[1] + 25 + 5 * (i % 4), p[2]]), "swell": 1.5,
+                 "period": 9 + i % 3} for i, (p, _, _) in enumerate(self.spots(count, 260, 60, 40, avoid))]
+
+    def place_trails(self, turbines):
+        """A boat round a circle of open sea beside the course, or a plane circling high over the middle of it."""
+        kind, count = self.trails
+        if kind == "plane":
+            mid = [(self.lo[0] + self.hi[0]) / 2, (self.lo[1] + self.hi[1]) / 2]
+            return [{"kind": "plane", "centre": vec([mid[0], 60 + 12 * i, mid[1]]), "radius": 220 + 60 * i,
+                     "speed": 38 * (1 if i % 2 == 0 else -1), "start": 90 * i} for i in range(count)]
+        radius = 45
+        avoid = [t["position"] for t in turbines]
+        return [{"kind": "boat", "centre": vec([p[0], 0.0, p[2]]), "radius": radius, "speed": 11, "start": 60 * i}
+                for i, (p, _, _) in enumerate(self.spots(count, 400, radius + 40, radius + 30, avoid))]
 
     def write(self, file, level, extra_intro_first=None, score=None):
         lo, hi = self.lo, self.hi
@@ -335,10 +411,13 @@ class Course:
         if not self.water:
             self.pieces.append({"kind": "platform", "points": [[r2(lo[0] - margin), 0, r2(gz)], [r2(hi[0] + margin), 0, r2(gz)]],
                                 "width": r2(ground_w), "thickness": 2, "drive": False, "look": "ground"})
-        floor = getattr(self, "zone_floor", 1.0)  # the out-of-range zone from this height up to 7 m
+        # The out-of-range zone: from under the ground's top (or the sea's surface), so a car that reaches the
+        # ground is lost wherever it lies, up to 7 m, or lower where the road comes down: its top stays a clear
+        # fall (ZONE_CLEARANCE) below the lowest road, so no car on the course is lost while it can still drive.
+        floor, top = -1.0, min(7.0, math.floor(self.min_y - ZONE_CLEARANCE))
         whole = lambda v: int(v) if float(v).is_integer() else r2(v)
-        zone = {"position": [r2((lo[0] + hi[0]) / 2), whole((floor + 7) / 2), r2(gz)],
-                "size": [r2(hi[0] - lo[0] + 2 * margin + 400), whole(7 - floor), r2(ground_w + 400)]}
+        zone = {"position": [r2((lo[0] + hi[0]) / 2), whole((floor + top) / 2), r2(gz)],
+                "size": [r2(hi[0] - lo[0] + 2 * margin + 400), whole(top - floor), r2(ground_w + 400)]}
         intro = self.intro
         if len(intro) > 4:  # keep the flight short: the first stunts and the landing
             intro = intro[:3] + intro[-1:]
@@ -353,8 +432,13 @@ class Course:
                     "outZones": [zone], "hazards": self.hazards, "intro": intro, "zoomPoint": vec(self.zoom)})
         if self.water:
             doc["water"] = {"height": 0}
-        if self.turbines:
-            doc["turbines"] = self.place_turbines(self.turbines)
+        turbines = self.place_turbines(self.turbines) if self.turbines else []
+        if turbines:
+            doc["turbines"] = turbines
+        if self.springs:
+            doc["springs"] = self.place_springs(turbines)
+        if self.trails:
+            doc["trails"] = self.place_trails(turbines)
         with open(os.path.join(HERE, file), "w") as f:
             f.write(dump(doc))
             f.write("\n")
@@ -370,20 +454,20 @@ MEASURED = {
     "Track 4": (66.1, 61.5),
     "Track 5": (69.2, 67.8),
     "Track 6": (73.1, 70.4),
-    "Track 7": (83.8, 81.4),
+    "Track 7": (83.8, 81.5),
     "Track 8": (84.8, 82.8),
-    "Track 9": (87.1, 82.9),
+    "Track 9": (95.3, 91.0),
     "Track 10": (90.1, 87.1),
     "Track 11": (108.7, 105.1),
     "Track 12": (104.8, 101.5),
-    "Track 13": (101.3, 97.5),
+    "Track 13": (101.3, 97.7),
     "Track 14": (113.7, 111.2),
     "Track 15": (109.4, 106.0),
     "Track 16": (116.1, 112.0),
-    "Track 17": (124.0, 120.0),
+    "Track 17": (131.9, 127.6),
     "Track 18": (125.9, 121.4),
     "Track 19": (136.2, 132.5),
-    "Track 20": (163.1, 157.9),
+    "Track 20": (163.3, 157.9),
     "VizuRivoz 1": (23.4, 23.4),
     "VizuRivoz 2": (59.5, 59.5),
     "VizuRivoz 3": (78.3, 78.3),
@@ -495,12 +579,17 @@ def smash(n_bars, walkers_every=3):
 # Scenery: levels over the sea (water instead of the ground) and levels with wind turbines beside the course.
 WATER = {6, 12, 18}
 TURBINES = {4: 5, 6: 6, 10: 5, 12: 6, 16: 5, 18: 6, 20: 5}
+# Buoys and boats on the sea, balloons and planes over the land.
+SPRINGS = {6: ("buoy", 6), 12: ("buoy", 6), 18: ("buoy", 6), 3: ("balloon", 3), 9: ("balloon", 4), 17: ("balloon", 4)}
+TRAILS = {6: ("boat", 1), 12: ("boat", 2), 18: ("boat", 1), 11: ("plane", 1), 17: ("plane", 1), 20: ("plane", 2)}
 
 
 def track(level, sky, build):
     c = Course(f"Track {level}", "Track", sky)
     c.water = level in WATER
     c.turbines = TURBINES.get(level, 0)
+    c.springs = SPRINGS.get(level)
+    c.trails = TRAILS.get(level)
     build(c)
     c.write(f"track_{level:02d}.json", level)
 
@@ -649,7 +738,7 @@ def t08(c):  # half pipe bends
     c.finish(55, 24)
 
 
-def t09(c):  # jumps in a row
+def t09(c):  # jumps in a row, a corkscrew
     c.road(150)
     c.jump(16, land=50)
     c.jump(20, land=60, carry=False)
@@ -664,7 +753,9 @@ def t09(c):  # jumps in a row
     c.jump(24, height=5, drop=3, land=70)
     c.road(140)
     c.loop(13)
-    c.road(80)
+    c.road(100)
+    c.corkscrew(7, 60)
+    c.road(100)
     c.road(120, width=7, kmh=80, wall=0)
     c.road(60)
     c.checkpoint()
@@ -867,7 +958,7 @@ def t16(c):  # loop chain
     c.finish(45, 20)
 
 
-def t17(c):  # mountain: up, over, down
+def t17(c):  # mountain: up, over, down, and a corkscrew before the last jump
     c.road(140)
     c.road(220, dy=15, kmh=85)
     c.checkpoint()
@@ -894,6 +985,8 @@ def t17(c):  # mountain: up, over, down
     c.road(150)
     c.loop(14)
     c.road(150)
+    c.corkscrew(8, 70, right=False)
+    c.road(120)
     c.jump(22, height=4.5)
     c.road(40)
     c.finish(40, 20)
@@ -1001,7 +1094,6 @@ def t20(c):  # the final: every stunt, bigger
 
 def vizu(level, sky, score, build):
     c = Course(f"VizuRivoz {level}", "VizuRivoz", sky, y=90.0)
-    c.zone_floor = -1.0  # reaches below the ground's top: a car that fell off is caught whatever its height
     build(c)
     c.write(f"vizurivoz_{level:02d}.json", level, score=score)
 

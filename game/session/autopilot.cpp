@@ -53,7 +53,8 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     const float kmh = speed * 3.6f;
 
     // Look-ahead point along the line.
-    const float want = lookAhead + lookAheadPerSpeed * speed;
+    float want = lookAhead + lookAheadPerSpeed * speed;
+    if (p.points[progress].sight > 0) want = std::min(want, p.points[progress].sight);
     size_t target = progress;
     float along = 0;
     while (target + 1 < p.points.size() && along < want) {

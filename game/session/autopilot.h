@@ -3,7 +3,7 @@
 //
 // Every physics step (FixedUpdate, so it drives the same at any frame rate), while the car can be controlled: find where the car is on the line (searching forward from the
 // last place, so the two halves of a loop are never mixed up), pick a point `lookAhead` metres further on
-// (longer at speed), steer towards it (pure pursuit through the car's wheelbase and its speed-sensitive
+// (longer at speed; no further than the line's `sight` where it gives one, as through a corkscrew), steer towards it (pure pursuit through the car's wheelbase and its speed-sensitive
 // steering lock), and hold the line's advised speed: throttle below it, brake well above it, looking far enough
 // ahead to slow down before a slow stretch. The inputs are handed to the car and to `onInputs`.
 //

@@ -22,6 +22,9 @@ public:
         float halfWidth = 4;
         float targetSpeedKmh = 0;
         bool commit = false;  // full throttle and no braking here (a loop is driven flat out or not at all)
+        // Metres the autopilot looks ahead here at most (0: as far as its speed asks). Through a corkscrew the
+        // line runs straight on along the road but, seen from the car, bends away sideways a few metres on.
+        float sight = 0;
     };
     std::vector<Point> points;
 

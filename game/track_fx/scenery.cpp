@@ -194,6 +194,63 @@ int ParticleDistanceEmiiter::SetPosition(const engine::Vector3& pos, bool emit) 
     return emitted;
 }
 
+// ---- swell and circuits ---------------------------------------------------------------------------------------
+
+float SwellBob::OffsetAt(double time) const {
+    const double w = 2.0 * 3.14159265358979 / std::max(period, 1e-3f);
+    const double ph = phase * 3.14159265358979 / 180.0;
+    return amplitude * static_cast<float>(std::sin(w * time + ph) + std::sin(2.7 * w * time + 2.0 * ph) / 3.0);
+}
+
+void SwellBob::Start() { baseHeight = transform()->localPosition().y; }
+
+void SwellBob::Update() {
+    engine::Vector3 p = transform()->localPosition();
+    p.y = baseHeight + OffsetAt(engine::Time::time());
+    transform()->set_localPosition(p);
+}
+
+engine::Vector3 CircleRunner::PositionAt(float degrees) const {
+    const float a = degrees * 3.14159265f / 180.0f;
+    return centre + engine::Vector3(std::sin(a), 0, std::cos(a)) * radius;
+}
+
+namespace {
+
+// Nose along the circle: the way round is the tangent, +Z turned by the angle plus a quarter (minus when running
+// the other way).
+engine::Quaternion Heading(float degrees, float speed) {
+    return engine::Quaternion::Euler(0, degrees + (speed >= 0 ? 90.0f : -90.0f), 0);
+}
+
+}  // namespace
+
+void CircleRunner::Place() {
+    transform()->set_localPosition(PositionAt(angle));
+    transform()->set_localRotation(Heading(angle, speed));
+    if (ParticleDistanceEmiiter* e = emitter.get()) e->previousPosition = PositionAt(angle);
+}
+
+void CircleRunner::Update() {
+    if (radius <= 0) return;
+    angle = std::fmod(angle + speed * engine::Time::deltaTime() / radius * 180.0f / 3.14159265f, 360.0f);
+    const engine::Vector3 p = PositionAt(angle);
+    transform()->set_localRotation(Heading(angle, speed));
+    ParticleDistanceEmiiter* e = emitter.get();
+    const float d = e ? engine::Vector3::Distance(e->previousPosition, p) : 0.0f;
+    if (!e || d * e->rateOverDistance < 1.0f) {
+        // Not a whole particle's way yet (the emitter would round it away every frame at a high frame rate): the
+        // way covered is kept until it is.
+        transform()->set_localPosition(p);
+        return;
+    }
+    const engine::Vector3 from = e->previousPosition;
+    const int n = e->SetPosition(p, true);
+    // The part of a particle's way left over counts toward the next one, so the trail is as dense at any rate.
+    const float left = d - static_cast<float>(n) / e->rateOverDistance;
+    e->previousPosition = p + (from - p).normalized() * left;
+}
+
 }  // namespace game
 
 namespace game {

@@ -8,6 +8,10 @@
 //                            the water) at an eighth of the screen's size into "_FoamMap" of the ocean material;
 //                            it runs only while some user has marked it enabled (keyword "FOAM")
 //   ParticleDistanceEmiiter  emits particles by distance travelled
+//   SwellBob                 rides its object up and down on a swell (a buoy's or a balloon's anchor, which an
+//                            Oscilation spring makes the float follow)
+//   CircleRunner             runs a craft round a circle through its ParticleDistanceEmiiter, which lays its
+//                            trail (a boat's wake, a plane's smoke) by the distance covered
 //   SimpleMeshCombineMaster  a designer setting only
 //
 // Rates are per second of game time, whatever the frame rate: the water's scroll (a fixed step per frame in the
@@ -106,6 +110,42 @@ public:
     // Returns how many particles it emitted.
     int SetPosition(const engine::Vector3& pos, bool emit);
     void Start() override;
+};
+
+// Moves its object up and down about the local height it started at, on the game clock: a long roll of
+// `amplitude` metres every `period` seconds and a short chop of a third of it 2.7 times as often. The anchor of a
+// spring float: the Oscilation on the same object makes the float follow it with its own lag and overshoot.
+class SwellBob : public engine::Component {
+    STL_COMPONENT(SwellBob)
+public:
+    float amplitude = 0.5f;  // metres
+    float period = 4.0f;     // seconds (above 0)
+    float phase = 0;         // degrees: floats side by side do not rise as one
+    float baseHeight = 0;    // the local height it rides about (set at start)
+
+    float OffsetAt(double time) const;
+    void Start() override;
+    void Update() override;
+};
+
+// Runs its object round a circle in its parent's space at a steady speed, nose along its way, level. With an
+// `emitter` (a ParticleDistanceEmiiter on the same object) the move goes through it once the craft has covered a
+// whole particle's way, and what is left over counts toward the next, so the trail is laid by the distance
+// covered: as dense at 20 frames a second as at 144 (the emitter rounds each move down, so a move every frame at
+// a high rate would lay nothing).
+class CircleRunner : public engine::Component {
+    STL_COMPONENT(CircleRunner)
+public:
+    engine::Vector3 centre;  // in the parent's space; the circle is level at this height
+    float radius = 50;       // metres (above 0)
+    float speed = 15;        // metres per second; negative runs the other way round
+    float angle = 0;         // degrees round the circle from +Z toward +X (where it is now)
+    engine::Ref<ParticleDistanceEmiiter> emitter;
+
+    engine::Vector3 PositionAt(float degrees) const;
+    // Puts the object at `angle` facing its way (without a trail): what the level builder calls once.
+    void Place();
+    void Update() override;
 };
 
 class SimpleMeshCombineMaster : public engine::Component {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -32,66 +33,86 @@ struct Box2 {
     }
 };
 
-class StuntCamera : public session_test::SessionFixture {};
+class StuntCamera : public session_test::SessionFixture {
+protected:
+    // Drives Track level `index` (file `file`) with the autopilot through the ground area of the pieces `isStunt`
+    // picks, and checks in every frame there that the car is on screen and nothing of the track stands between
+    // the camera and the car, until the car leaves that area.
+    template <class IsStunt>
+    void ExpectCarInViewThrough(int index, const std::string& file, IsStunt isStunt, int minStuntPieces) {
+        auto def = game::LoadLevelFile(ContentDir() + "/levels/" + file);
+        ASSERT_TRUE(def.ok()) << def.error;
+        Box2 stunts;
+        int stuntPieces = 0;
+        for (const game::PieceDef& piece : def->pieces) {
+            if (!isStunt(piece)) continue;
+            ++stuntPieces;
+            for (const Vector3& p : piece.points) stunts.Add(p);
+        }
+        ASSERT_GE(stuntPieces, minStuntPieces) << file << " should have its stunts";
+
+        LoadLevel(game::GameMode::Track, index);
+        ASSERT_NE(gm(), nullptr) << build().error;
+        game::DriveCameraController* chase = build().driveCamera;
+        ASSERT_NE(chase, nullptr);
+
+        int checked = 0, upsideDown = 0, leftStunts = 0;
+        std::string faults;
+        bool wasInside = false;
+        for (int frame = 0; frame < 60 * 120 && leftStunts == 0; ++frame) {
+            Frames(1);
+            engine::CarController* c = car();
+            ASSERT_NE(c, nullptr);
+            ASSERT_FALSE(ui()->IsLoseShowing()) << "lost at " << c->transform()->position().x;
+            if (!chase->isActiveAndEnabled()) continue;  // the intro flies the camera
+            engine::Rigidbody* body = c->GetComponent<engine::Rigidbody>();
+            const Vector3 centre = body->worldCenterOfMass();
+            const bool inside = stunts.Contains(centre, 3.0f);
+            if (wasInside && !inside) ++leftStunts;
+            wasInside = inside;
+            if (!inside) continue;
+            ++checked;
+            if (c->transform()->up().y < -0.5f) ++upsideDown;
+
+            engine::Camera* cam = engine::Camera::main();
+            ASSERT_NE(cam, nullptr);
+            const Vector3 vp = cam->WorldToViewportPoint(centre);
+            const Vector3 eye = cam->transform()->position();
+            std::string fault;
+            if (vp.z <= cam->nearClipPlane || vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1)
+                fault = fmt::format("off screen (viewport {:.2f},{:.2f},{:.2f})", vp.x, vp.y, vp.z);
+            const Vector3 toCar = centre - eye;
+            for (const engine::RaycastHit& h : engine::Physics::RaycastAll(eye, toCar, toCar.magnitude())) {
+                if (h.collider && h.collider->attachedRigidbody() == body) continue;
+                fault += fmt::format(" hidden by '{}' {:.1f} m from the camera", h.collider->gameObject()->name(),
+                                     h.distance);
+                break;
+            }
+            if (!fault.empty() && faults.size() < 3000)
+                faults += fmt::format("t={:.2f} car ({:.1f},{:.1f},{:.1f}) up.y {:.2f}: {}\n", engine::Time::time(),
+                                      centre.x, centre.y, centre.z, c->transform()->up().y, fault);
+        }
+        std::printf("[ measured ] %s: %d frames through the stunts, %d of them upside down\n", file.c_str(), checked,
+                    upsideDown);
+        EXPECT_GT(checked, 60) << "the car should spend over a second in the stunts";
+        EXPECT_GT(upsideDown, 3) << "the car should have gone round upside down";
+        EXPECT_EQ(leftStunts, 1) << "the car should have come out of the stunts";
+        EXPECT_TRUE(faults.empty()) << faults;
+    }
+};
 
 TEST_F(StuntCamera, KeepsTheCarInViewThroughTrackOnesLoopAndHalfPipe) {
-    // Where the stunts are: the loop and tube pieces of the level file.
-    auto def = game::LoadLevelFile(ContentDir() + "/levels/track_01.json");
-    ASSERT_TRUE(def.ok()) << def.error;
-    Box2 stunts;
-    int stuntPieces = 0;
-    for (const game::PieceDef& piece : def->pieces) {
-        if (piece.kind != game::PieceKind::Loop && piece.kind != game::PieceKind::Tube) continue;
-        ++stuntPieces;
-        for (const Vector3& p : piece.points) stunts.Add(p);
-    }
-    ASSERT_GE(stuntPieces, 2) << "Track 1 should have a loop and a half pipe";
+    ExpectCarInViewThrough(0, "track_01.json", [](const game::PieceDef& p) {
+        return p.kind == game::PieceKind::Loop || p.kind == game::PieceKind::Tube;
+    }, 2);
+}
 
-    LoadLevel(game::GameMode::Track, 0);
-    ASSERT_NE(gm(), nullptr) << build().error;
-    game::DriveCameraController* chase = build().driveCamera;
-    ASSERT_NE(chase, nullptr);
-
-    int checked = 0, upsideDown = 0, leftStunts = 0;
-    std::string faults;
-    bool wasInside = false;
-    for (int frame = 0; frame < 60 * 60 && leftStunts == 0; ++frame) {
-        Frames(1);
-        engine::CarController* c = car();
-        ASSERT_NE(c, nullptr);
-        ASSERT_FALSE(ui()->IsLoseShowing()) << "lost at " << c->transform()->position().x;
-        if (!chase->isActiveAndEnabled()) continue;  // the intro flies the camera
-        engine::Rigidbody* body = c->GetComponent<engine::Rigidbody>();
-        const Vector3 centre = body->worldCenterOfMass();
-        const bool inside = stunts.Contains(centre, 3.0f);
-        if (wasInside && !inside) ++leftStunts;
-        wasInside = inside;
-        if (!inside) continue;
-        ++checked;
-        if (c->transform()->up().y < -0.5f) ++upsideDown;
-
-        engine::Camera* cam = engine::Camera::main();
-        ASSERT_NE(cam, nullptr);
-        const Vector3 vp = cam->WorldToViewportPoint(centre);
-        const Vector3 eye = cam->transform()->position();
-        std::string fault;
-        if (vp.z <= cam->nearClipPlane || vp.x < 0 || vp.x > 1 || vp.y < 0 || vp.y > 1)
-            fault = fmt::format("off screen (viewport {:.2f},{:.2f},{:.2f})", vp.x, vp.y, vp.z);
-        const Vector3 toCar = centre - eye;
-        for (const engine::RaycastHit& h : engine::Physics::RaycastAll(eye, toCar, toCar.magnitude())) {
-            if (h.collider && h.collider->attachedRigidbody() == body) continue;
-            fault += fmt::format(" hidden by '{}' {:.1f} m from the camera", h.collider->gameObject()->name(),
-                                 h.distance);
-            break;
-        }
-        if (!fault.empty() && faults.size() < 3000)
-            faults += fmt::format("t={:.2f} car ({:.1f},{:.1f},{:.1f}) up.y {:.2f}: {}\n", engine::Time::time(),
-                                  centre.x, centre.y, centre.z, c->transform()->up().y, fault);
-    }
-    EXPECT_GT(checked, 60) << "the car should spend over a second in the stunts";
-    EXPECT_GT(upsideDown, 3) << "the car should have gone round the loop";
-    EXPECT_EQ(leftStunts, 1) << "the car should have come out of the half pipe";
-    EXPECT_TRUE(faults.empty()) << faults;
+// A corkscrew rolls the car about its own length: the camera rolls with it and keeps it in the picture, and no
+// wall of the roll comes between them.
+TEST_F(StuntCamera, KeepsTheCarInViewThroughACorkscrew) {
+    ExpectCarInViewThrough(8, "track_09.json", [](const game::PieceDef& p) {
+        return std::any_of(p.roll.begin(), p.roll.end(), [](float r) { return std::abs(r) >= 90; });
+    }, 1);
 }
 
 // Track 1's opening, as the player sees and hears it: a kicker within seconds of the start, then the big jump:

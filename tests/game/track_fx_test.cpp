@@ -3,11 +3,13 @@
 // users and the distance emitter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/math/mathf.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
@@ -290,6 +292,89 @@ TEST_F(TrackFxTest, EmitterEmitsByDistance) {
     EXPECT_EQ(e->previousPosition, Vector3(10, 0, 0));
     EXPECT_EQ(e->SetPosition({10, 0, 0}, true), 0);
     EXPECT_EQ(go->transform()->localPosition(), Vector3(10, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace engine;
+using namespace game;
+
+class SceneryMotionTest : public testing_support::EngineTest {};
+
+// A buoy: the anchor rides the swell and the float follows it on its spring, lagging and overshooting but never
+// running off; out of step with a second buoy beside it.
+TEST_F(SceneryMotionTest, AFloatRidesTheSwellOnItsSpring) {
+    GameObject* anchor = GameObject::Create("Buoy");
+    GameObject* fl = GameObject::Create("BuoyFloat");
+    auto* swell = anchor->AddComponent<SwellBob>();
+    swell->amplitude = 0.4f;
+    swell->period = 3.5f;
+    auto* spring = anchor->AddComponent<Oscilation>();
+    spring->k = 30;
+    spring->drag = 0.8f;
+    spring->target = fl;
+    float lo = 1e9f, hi = -1e9f, worstGap = 0, anchorLo = 1e9f, anchorHi = -1e9f;
+    for (int i = 0; i < 60 * 20; ++i) {
+        Frames(1);
+        const float y = fl->transform()->position().y, a = anchor->transform()->position().y;
+        if (i < 60 * 2) continue;  // settled onto the swell
+        lo = std::min(lo, y), hi = std::max(hi, y);
+        anchorLo = std::min(anchorLo, a), anchorHi = std::max(anchorHi, a);
+        worstGap = std::max(worstGap, std::abs(y - a));
+    }
+    EXPECT_NEAR(anchorHi - anchorLo, 2 * 0.4f * 1.2f, 0.25f) << "the anchor rides the swell (roll and chop)";
+    EXPECT_GT(hi - lo, 0.5f) << "the float moves with it";
+    EXPECT_LT(hi - lo, 3.0f) << "and does not run away";
+    EXPECT_GT(worstGap, 0.02f) << "on a spring: not glued to the anchor";
+    EXPECT_LT(worstGap, 1.0f);
+    SwellBob other;
+    other.amplitude = 0.4f;
+    other.period = 3.5f;
+    other.phase = 137.5f;
+    EXPECT_GT(std::abs(other.OffsetAt(1.0) - swell->OffsetAt(1.0)), 0.05f) << "neighbours out of step";
+}
+
+// A boat round its circle lays as many puffs of wake per metre at 20 frames a second as at 144, stays on its
+// circle and heads along it.
+TEST_F(SceneryMotionTest, ACraftLaysItsTrailByDistanceAtAnyFrameRate) {
+    for (const float fps : {20.0f, 60.0f, 144.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        GameObject* boat = GameObject::Create("Boat");
+        auto* ps = boat->AddComponent<ParticleSystem>();
+        ps->rateOverTime = 0;
+        ps->startLifetime = {100, 100};
+        ps->maxParticles = 5000;
+        ps->simulationSpace = ParticleSimulationSpace::World;
+        auto* e = boat->AddComponent<ParticleDistanceEmiiter>();
+        e->ps = ps;
+        e->rateOverDistance = 0.8f;
+        auto* run = boat->AddComponent<CircleRunner>();
+        run->centre = {100, 0, 50};
+        run->radius = 40;
+        run->speed = 11;
+        run->emitter = e;
+        run->Place();
+        const double dt = 1.0 / fps;
+        engine().StepFrames(1, dt);
+        const int start = ps->particleCount();
+        const float lap = 2 * Mathf::PI * 40 / 11;
+        float worstRadius = 0, worstHeading = 1;
+        for (int i = 0; i < static_cast<int>(lap * fps); ++i) {
+            engine().StepFrames(1, dt);
+            const Vector3 p = boat->transform()->position();
+            worstRadius = std::max(worstRadius, std::abs((p - run->centre).magnitude() - 40));
+            const Vector3 along = Vector3::Cross(Vector3::up(), p - run->centre).normalized();
+            worstHeading = std::min(worstHeading, Vector3::Dot(boat->transform()->forward(), along));
+        }
+        const float metres = 11 * static_cast<float>(static_cast<int>(lap * fps)) / fps;
+        EXPECT_NEAR(ps->particleCount() - start, metres * 0.8f, 2.0f);
+        EXPECT_LT(worstRadius, 0.01f);
+        EXPECT_GT(worstHeading, 0.99f);
+        Destroy(boat);
+        engine().StepFrames(1, dt);
+    }
 }
 
 }  // namespace

@@ -50,7 +50,11 @@ TEST(LevelScenery, IsReadAndBadValuesAreRefused) {
     const std::string good = TrackOne();
     std::string with = good;
     with.replace(with.find("\"spawn\""), 0,
-                 "\"water\": {\"height\": 0.5}, \"turbines\": [{\"position\": [0, 0, 80], \"speed\": 25}], ");
+                 "\"water\": {\"height\": 0.5}, \"turbines\": [{\"position\": [0, 0, 80], \"speed\": 25}], "
+                 "\"springs\": [{\"kind\": \"buoy\", \"position\": [20, 0.5, 40]}, "
+                 "{\"kind\": \"balloon\", \"position\": [60, 45, -80], \"swell\": 1.5, \"period\": 9}], "
+                 "\"trails\": [{\"kind\": \"boat\", \"centre\": [300, 0.5, 85], \"radius\": 45}, "
+                 "{\"kind\": \"plane\", \"centre\": [0, 60, 0], \"radius\": 220, \"speed\": -38, \"start\": 90}], ");
     const std::string road = "\"width\": 10, \"wallHeight\": 1, \"speedKmh\": 100 },";
     with.replace(with.find(road), road.size(), "\"width\": 10, \"wallHeight\": 1, \"speedKmh\": 100, \"embankment\": 0 },");
     auto def = game::ParseLevel(with, "t.json");
@@ -61,6 +65,18 @@ TEST(LevelScenery, IsReadAndBadValuesAreRefused) {
     EXPECT_FLOAT_EQ(def->scenery.turbines[0].speed, 25);
     EXPECT_FLOAT_EQ(def->scenery.turbines[0].height, 40);  // the default
     EXPECT_TRUE(def->pieces[1].embankment);
+    ASSERT_EQ(def->scenery.springs.size(), 2u);
+    EXPECT_EQ(def->scenery.springs[0].kind, game::SpringDef::Kind::Buoy);
+    EXPECT_FLOAT_EQ(def->scenery.springs[0].swell, 0.5f);  // the defaults
+    EXPECT_FLOAT_EQ(def->scenery.springs[0].period, 4);
+    EXPECT_EQ(def->scenery.springs[1].kind, game::SpringDef::Kind::Balloon);
+    EXPECT_FLOAT_EQ(def->scenery.springs[1].period, 9);
+    ASSERT_EQ(def->scenery.trails.size(), 2u);
+    EXPECT_EQ(def->scenery.trails[0].kind, game::TrailDef::Kind::Boat);
+    EXPECT_FLOAT_EQ(def->scenery.trails[0].speed, 12);  // a boat's default
+    EXPECT_EQ(def->scenery.trails[1].kind, game::TrailDef::Kind::Plane);
+    EXPECT_FLOAT_EQ(def->scenery.trails[1].speed, -38);
+    EXPECT_FLOAT_EQ(def->scenery.trails[1].start, 90);
 
     const std::vector<session_test::LevelEdit> cases = {
         {"an embankment above its road", "\"embankment\": 0", "\"embankment\": 19.8",
@@ -71,6 +87,14 @@ TEST(LevelScenery, IsReadAndBadValuesAreRefused) {
         {"a turbine with a key it does not take", "\"speed\": 25", "\"speed\": 25, \"blades\": 4",
          "t.json: turbines[0]: unknown field"},
         {"a turbine spinning too fast", "\"speed\": 25", "\"speed\": 5000", "t.json: turbines[0].speed"},
+        {"a spring of no known kind", "\"kind\": \"buoy\"", "\"kind\": \"kite\"",
+         "t.json: springs[0].kind: expected one of buoy, balloon"},
+        {"a swell too high", "\"swell\": 1.5", "\"swell\": 50", "t.json: springs[1].swell"},
+        {"a trail without its circle", "\"radius\": 45", "\"radius\": 0", "t.json: trails[0].radius"},
+        {"a trail of no known kind", "\"kind\": \"plane\"", "\"kind\": \"rocket\"",
+         "t.json: trails[1].kind: expected one of boat, plane"},
+        {"a trail with a key it does not take", "\"start\": 90", "\"start\": 90, \"smoke\": true",
+         "t.json: trails[1]: unknown field"},
     };
     session_test::ExpectEditsRefused(with, cases);
 }

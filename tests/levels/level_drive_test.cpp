@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,9 @@
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+#include "vehicle/car_controller.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "game/ingame_ui/ui_manager.h"
 #include "game/session/track_path.h"
@@ -253,6 +257,144 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
     float top = 0;
     for (const auto& p : loop.points) top = std::max(top, p.y);
     EXPECT_NEAR(top, 40.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace levels_test
+
+namespace levels_test {
+namespace {
+
+// The ground (or the sea) under a level: the top of its ground piece, or the water's height.
+float GroundHeight(const game::LevelDefinition& def) {
+    if (def.scenery.water) return def.scenery.waterHeight;
+    for (const game::PieceDef& p : def.pieces)
+        if (p.look == "ground" && !p.points.empty()) return p.points.front().y;
+    return 0;
+}
+
+// Every level's out-of-range zone lies under its whole course, a clear fall below its lowest road (so no car is
+// lost while it can still drive on) and down to the ground or the sea (a car that gets there is lost, however it
+// lies: the zone starts at most 1 m above the ground, lower than any car's body reaches).
+TEST(LevelOutZones, LieUnderTheWholeCourseWellBelowTheRoadAndReachTheGround) {
+    const fs::path dir = testing_support::SourceDir() / "content" / "levels";
+    auto cat = game::LoadLevelCatalogue(dir.string());
+    ASSERT_TRUE(cat.ok()) << cat.error;
+    std::vector<std::string> files = cat->track;
+    files.insert(files.end(), cat->vizuRivoz.begin(), cat->vizuRivoz.end());
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        auto def = game::LoadLevelFile((dir / file).string());
+        ASSERT_TRUE(def.ok()) << def.error;
+        ASSERT_FALSE(def->outZones.empty());
+        float lowestRoad = def->landing.platform.position.y + def->landing.platform.size.y * 0.5f;
+        for (const game::PieceDef& p : def->pieces)
+            if (p.drive)
+                for (const engine::Vector3& v : p.points) lowestRoad = std::min(lowestRoad, v.y);
+        const float ground = GroundHeight(*def);
+        for (const game::BoxDef& z : def->outZones) {
+            const float top = z.position.y + z.size.y * 0.5f, bottom = z.position.y - z.size.y * 0.5f;
+            EXPECT_LE(top, lowestRoad - 5.0f) << "a clear fall below the lowest road (" << lowestRoad << " m)";
+            EXPECT_LE(bottom, ground + 1.0f) << "down to the ground at " << ground << " m";
+            EXPECT_GE(top, ground + 2.0f) << "high enough that a car reaching the ground is inside it";
+        }
+        // One flat zone under the whole course (the generated levels and the hand-made ones alike).
+        const game::BoxDef& z = def->outZones.front();
+        ASSERT_EQ(z.yaw, 0);
+        for (const game::PieceDef& p : def->pieces)
+            for (const engine::Vector3& v : p.points) {
+                EXPECT_LT(std::abs(v.x - z.position.x), z.size.x * 0.5f) << "x " << v.x;
+                EXPECT_LT(std::abs(v.z - z.position.z), z.size.z * 0.5f) << "z " << v.z;
+            }
+    }
+}
+
+// In the game: a car put down beside the lowest stretch of a level (Track 20, a road 9 m up; Track 6, over the
+// sea), clear of the rest of the track, falls, and the run is lost once it has fallen clear of the road, before it
+// lies on the grass or sinks.
+class OutZoneFall : public session_test::SessionFixture {
+protected:
+    void DropBesideTheLowestRoad(int index, const std::string& file) {
+        auto def = game::LoadLevelFile(ContentDir() + "/levels/" + file);
+        ASSERT_TRUE(def.ok()) << def.error;
+        engine::Vector3 low{0, 1e9f, 0};
+        std::vector<engine::Vector3> track;
+        for (const game::PieceDef& p : def->pieces) {
+            if (p.look == "ground") continue;
+            track.insert(track.end(), p.points.begin(), p.points.end());
+            if (p.drive)
+                for (const engine::Vector3& v : p.points)
+                    if (v.y < low.y) low = v;
+        }
+        // 30 m beside it, where nothing of the track is within 20 m.
+        engine::Vector3 spot = low;
+        bool found = false;
+        for (const engine::Vector3 off : {engine::Vector3(0, 0, 30), engine::Vector3(0, 0, -30),
+                                          engine::Vector3(30, 0, 0), engine::Vector3(-30, 0, 0)}) {
+            spot = low + off + engine::Vector3(0, 1.0f, 0);
+            found = std::all_of(track.begin(), track.end(), [&](const engine::Vector3& v) {
+                return std::hypot(v.x - spot.x, v.z - spot.z) > 20.0f;
+            });
+            if (found) break;
+        }
+        ASSERT_TRUE(found) << "no clear spot beside the lowest road";
+
+        LoadLevel(game::GameMode::Track, index);
+        ASSERT_NE(gm(), nullptr) << build().error;
+        ASSERT_TRUE(RunUntil([&] { return car() && car()->canControl(); }, 30.0));
+        engine::Rigidbody* body = car()->GetComponent<engine::Rigidbody>();
+        body->set_position(spot);
+        body->set_velocity({0, 0, 0});
+        body->set_angularVelocity({0, 0, 0});
+        float lowestSeen = 1e9f;
+        const bool lost = RunUntil([&] {
+            lowestSeen = std::min(lowestSeen, body->worldCenterOfMass().y);
+            return ui()->IsLoseShowing();
+        }, 10.0);
+        ASSERT_TRUE(lost) << "the car lies at y " << body->worldCenterOfMass().y;
+        const float ground = GroundHeight(*def);
+        EXPECT_LT(lowestSeen, low.y - 4.0f) << "lost only once it has fallen clear of the road at " << low.y;
+        EXPECT_GT(lowestSeen, ground + 0.3f) << "lost before it lies on the ground";
+        std::printf("[ measured ] %s: a car dropped beside the road at %.1f m is lost at %.1f m (ground %.1f m)\n",
+                    def->name.c_str(), low.y, lowestSeen, ground);
+    }
+};
+
+TEST_F(OutZoneFall, ACarThatFallsOffALowRoadIsLostAClearDistanceBelowIt) { DropBesideTheLowestRoad(19, "track_20.json"); }
+
+TEST_F(OutZoneFall, ACarThatFallsOffOverTheSeaIsLostBeforeItSinks) { DropBesideTheLowestRoad(5, "track_06.json"); }
+
+// In the game, on the level as built (a copy of its template): Track 6's buoys bob on the swell on their springs
+// and its boat runs round its circle laying a wake behind it.
+class SceneryInGame : public session_test::SessionFixture {};
+
+TEST_F(SceneryInGame, FloatsBobAndCraftsLayTheirTrails) {
+    LoadLevel(game::GameMode::Track, 5);
+    ASSERT_NE(gm(), nullptr) << build().error;
+    engine::Transform* track = gm()->tfTrack.get();
+    ASSERT_TRUE(track && track->childCount() > 0);
+    engine::Transform* level = track->GetChild(0);
+    engine::Transform* springs = level->Find("Springs");
+    engine::Transform* trails = level->Find("Trails");
+    ASSERT_NE(springs, nullptr);
+    ASSERT_NE(trails, nullptr);
+    engine::Transform* buoy = springs->Find("Buoy0Float");
+    engine::Transform* boat = trails->Find("Boat0");
+    ASSERT_NE(buoy, nullptr);
+    ASSERT_NE(boat, nullptr);
+    auto* wake = boat->gameObject()->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(wake, nullptr);
+    float lo = 1e9f, hi = -1e9f, travelled = 0;
+    engine::Vector3 last = boat->position();
+    for (int i = 0; i < 60 * 8; ++i) {
+        Frames(1);
+        lo = std::min(lo, buoy->position().y), hi = std::max(hi, buoy->position().y);
+        travelled += (boat->position() - last).magnitude();
+        last = boat->position();
+    }
+    EXPECT_GT(hi - lo, 0.3f) << "the buoy rides the swell";
+    EXPECT_NEAR(travelled, 8 * 11, 3) << "the boat runs at its speed";
+    EXPECT_GT(wake->particleCount(), 40) << "and lays its wake";
 }
 
 }  // namespace

@@ -205,28 +205,49 @@ TEST(TrackShapes, BadSettingsAreRefusedNamingTheSetting) {
     }
 }
 
-// All the way round a corkscrew the road faces its axis (where the car is pressed), in both directions, and it
-// leaves level and in line with its entry.
-TEST(TrackShapes, CorkscrewFacesItsAxisAllTheWayRound) {
+// All the way round a corkscrew the road faces its axis (where the car is pressed) and the centre line bends
+// only toward it (nothing asks the car to swerve sideways), in both directions; it leaves level, heading the way
+// it came in, off to the side the roll turns to.
+TEST(TrackShapes, CorkscrewFacesItsAxisAllTheWayRoundAndBendsOnlyTowardIt) {
     for (bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right" : "left");
         engine::CorkscrewSettings s;
         s.right = right;
         const engine::Spline sp(engine::MakeCorkscrewPoints(s));
+        const float side = right ? 1.0f : -1.0f;
+        const float theta = std::atan(s.radius * 2 * engine::Mathf::PI / s.length);
+        const engine::Vector3 axisDir(side * std::sin(theta), 0, std::cos(theta));
+        const engine::Vector3 axisAt(0, s.radius, 0);
         const float start = s.entryLength, end = sp.length() - s.exitLength;
-        float worst = 1;
-        for (float d = start; d <= end; d += 0.5f) {
+        float worstFacing = 1, worstSideways = 0;
+        bool top = false;
+        for (float d = start + 1; d <= end - 1; d += 0.5f) {
             const engine::SplineSample f = sp.Evaluate(d);
-            const engine::Vector3 axis(0, s.radius, f.position.z);
-            const engine::Vector3 toAxis = (axis - f.position).normalized();
-            if ((axis - f.position).magnitude() > 0.5f) worst = std::min(worst, engine::Vector3::Dot(f.up, toAxis));
-            if (std::abs(f.position.y - 2 * s.radius) < 0.3f) {
-                EXPECT_LT(f.up.y, -0.9f) << "upside down at the top";
+            const engine::Vector3 rel = f.position - axisAt;
+            const engine::Vector3 onAxis = axisAt + axisDir * engine::Vector3::Dot(rel, axisDir);
+            const engine::Vector3 toAxis = (onAxis - f.position).normalized();
+            EXPECT_NEAR((onAxis - f.position).magnitude(), s.radius, 0.2f) << "at " << d;
+            worstFacing = std::min(worstFacing, engine::Vector3::Dot(f.up, toAxis));
+            // The bend: the change of the direction of travel over a metre, across the road.
+            const engine::Vector3 bend = sp.GetTangent(d + 0.5f) - sp.GetTangent(d - 0.5f);
+            worstSideways = std::max(worstSideways, std::abs(engine::Vector3::Dot(bend, f.right)));
+            if (f.position.y > 2 * s.radius - 0.2f) {
+                top = true;
+                EXPECT_LT(f.up.y, -0.95f) << "upside down at the top";
             }
         }
-        EXPECT_GT(worst, 0.9f) << (right ? "right" : "left");
+        EXPECT_TRUE(top);
+        EXPECT_GT(worstFacing, 0.97f);
+        // The helix bends 1 / (radius + c^2 / radius) per metre toward its axis (c = length / 2 pi); across the
+        // road it bends by a small part of that at most (where the straights join it).
+        const float c = s.length / (2 * engine::Mathf::PI);
+        EXPECT_LT(worstSideways, 0.3f / (s.radius + c * c / s.radius)) << "bends toward the axis only";
         const engine::SplineSample out = sp.Evaluate(sp.length());
         EXPECT_NEAR(out.up.y, 1, 1e-3);
         EXPECT_NEAR(out.tangent.z, 1, 1e-3);
-        EXPECT_NEAR(out.position.x, 0, 1e-3);
+        const engine::Vector3 exit = engine::CorkscrewExit(s);
+        EXPECT_NEAR((out.position - exit).magnitude(), 0, 1e-3);
+        EXPECT_NEAR(exit.x, side * s.length * std::sin(theta), 1e-3) << "off to the side it rolls to";
+        EXPECT_NEAR(exit.y, 0, 1e-4);
     }
 }
