@@ -149,6 +149,12 @@ struct BodyState {
     btVector3 stepForce{0, 0, 0}, stepTorque{0, 0, 0};
     bool hasStepForce = false;
 
+    // The per-step set of bodies (WorldImpl::awake): `listed` while in it, `seq` orders it as `bodies` is
+    // ordered, `seenStep` is the last step it was in the set (its contacts were looked at then).
+    uint64_t seq = 0;
+    bool listed = false;
+    uint64_t seenStep = ~0ull;
+
     GameObject* gameObject() const;
     // Pose of the object origin (not the centre of mass).
     void OriginPose(Vector3& p, Quaternion& q) const;
@@ -161,12 +167,26 @@ struct PairEntry {
     ColliderState* b = nullptr;
     const btPersistentManifold* manifold = nullptr;
     bool aIsBody0 = true;
+    uint32_t order = 0;  // position in the scan (orders the entries of one pair)
     bool operator<(const PairEntry& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool samePair(const PairEntry& o) const { return a == o.a && b == o.b; }
 };
 
 struct FilterCallback : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// The Bullet world. After each of its steps it reports the bodies that were simulated (awake) to the physics
+// layer, in the pass where Bullet would update motion states (which this layer does not use).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(WorldImpl* impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                  btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+    void synchronizeMotionStates() override;
+
+private:
+    WorldImpl* impl_;
 };
 
 struct WorldImpl {
@@ -179,7 +199,7 @@ struct WorldImpl {
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btGhostPairCallback> ghostPairs;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<DynamicsWorld> world;
     FilterCallback filter;
 
     Vector3 gravity{0, -9.81f, 0};
@@ -190,6 +210,20 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderState>> deadColliders;  // freed at the next sync
     std::vector<std::unique_ptr<BodyState>> deadBodies;
     std::vector<BodyState*> forcedBodies;
+
+    // Bodies that get per-step work: every awake body, every kinematic body with a target or still moving,
+    // every interpolated one, and any body whose settings changed since the last step. A body drops out once it
+    // sleeps; then the step skips it until something wakes or changes it. Sorted by seq up to awakeSorted.
+    std::vector<BodyState*> awake;
+    size_t awakeSorted = 0;
+    uint64_t nextSeq = 0;
+    // Trigger ghosts in the world.
+    std::vector<ColliderState*> ghosts;
+    // The last contact scan is complete for pairs of sleeping and static objects (nothing changed them since),
+    // so the next scan takes those pairs from `touching` instead of reading their manifolds again.
+    bool contactsCarry = false;
+    bool verify = false;       // cross-check the awake set and the contact carry-over against full passes
+    uint64_t verifyFaults = 0;
     bool structureDirty = true;
     bool shapesPending = false;  // colliders were added since the last sync (built at the frame's end)
     bool filtersDirty = false;
@@ -207,7 +241,7 @@ struct WorldImpl {
 
     std::vector<PairEntry> touching;   // solid pairs, sorted, after the last step
     std::vector<PairEntry> overlaps;   // trigger pairs (a = trigger), sorted
-    std::vector<PairEntry> scratchSolid, scratchTrig, scratchTouch;
+    std::vector<PairEntry> scratchSolid, scratchTrig, scratchTouch, scratchCarry, scratchMerge;
     std::unordered_map<const Mesh*, std::weak_ptr<MeshShapeData>> meshCache;
 
     // Registration (from the components).
@@ -245,6 +279,16 @@ struct WorldImpl {
     std::shared_ptr<MeshShapeData> MeshData(const std::shared_ptr<Mesh>& mesh);
     void RefreshFriction();
     void WakeTouching(ColliderState& cs);
+
+    // The awake set.
+    void List(BodyState& bs);
+    void Wake(BodyState& bs);  // activates the Bullet body and lists it
+    void SortAwake();
+    void PruneAwake();
+    bool BodyChanged(const BodyState& bs) const;
+    bool Quiet(const btCollisionObject* o) const;
+    void ScanSolid(std::vector<PairEntry>& solid, bool carry);
+    void VerifyStep();
 
     // Collider of a Bullet object for a shape index reported by Bullet (compound child / triangle).
     static ColliderState* ColliderFor(const btCollisionObject* o, int index);
