@@ -78,32 +78,32 @@ struct BodyState;
 struct ColliderState {
     Collider* collider = nullptr;  // null once the collider left (kept until the next sync)
     WorldImpl* world = nullptr;
-    Ref<Collider> ref;
-
-    ShapeDesc desc;
-    Vector3 scale{1, 1, 1};
+    // What every sync compares first (kept together).
+    uint64_t version = ~0ull;  // Transform::worldVersion when last synced
+    int layer = -1;
+    bool needsResolve = true;
     bool isTrigger = false;
     bool builtTriangleMesh = false;  // the shape is the exact triangle mesh
-    std::unique_ptr<btCollisionShape> ownedShape;
+    bool inWorld = false;
+    BodyState* owner = nullptr;
     btCollisionShape* shape = nullptr;  // ownedShape or the shared triangle mesh
+    MaterialValues material;
+    ShapeDesc desc;
+    Vector3 scale{1, 1, 1};
+
+    Ref<Collider> ref;
+    std::unique_ptr<btCollisionShape> ownedShape;
+    float volume = 0;
     std::shared_ptr<MeshShapeData> meshData;
     btTransform centerOffset = btTransform::getIdentity();  // shape pose in the collider object's frame
 
-    BodyState* owner = nullptr;
-    int childIndex = -1;                            // in the owner's compound (solid colliders)
+    int childIndex = -1;  // in the owner's compound (solid colliders)
     btTransform inBody = btTransform::getIdentity();  // shape pose relative to the owner body's origin pose
 
     // Own Bullet object: static colliders, and every trigger (a pair-caching ghost: the broadphase keeps the
     // list of what its box overlaps, so a step looks only at those candidates).
     std::unique_ptr<btCollisionObject> object;
-    bool inWorld = false;
     int group = 0, mask = 0;
-
-    uint64_t version = ~0ull;  // Transform::worldVersion when last synced
-    int layer = -1;
-    MaterialValues material;
-    bool needsResolve = true;
-    float volume = 0;
 
     GameObject* gameObject() const;
     // World pose of the shape (including the centre offset), from Bullet's side.
@@ -114,24 +114,30 @@ struct BodyState {
     Rigidbody* rb = nullptr;  // null once the body left
     WorldImpl* world = nullptr;
     std::unique_ptr<btRigidBody> body;
+    // What every sync compares first (kept together). Designer values last applied:
+    float mass = -1, drag = -1, angularDrag = -1, maxAngular = 50;
+    bool kinematic = false, useGravity = true;
+    bool direct = false;  // the single collider's shape is the body's shape
+    bool inWorld = false;
+    bool dirty = true;    // shape / centre of mass need rebuilding
+    bool hasMovePos = false, hasMoveRot = false;
+    // The per-step set of bodies (WorldImpl::awake): `listed` while in it, `seq` orders it as `bodies` is
+    // ordered, `seenStep` is the last step it was in the set (its contacts were looked at then).
+    bool listed = false;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    int layer = -1;
+    uint64_t version = ~0ull;
+    uint64_t seq = 0;
+    uint64_t seenStep = ~0ull;
+    float dampingDt = 0;
+    int group = 0, mask = 0;
+
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     std::vector<ColliderState*> colliders;  // solid ones, in compound child order
     std::vector<ColliderState*> triggers;
-    bool direct = false;  // the single collider's shape is the body's shape
-    bool inWorld = false;
-    bool dirty = true;     // shape / centre of mass need rebuilding
     Vector3 com;           // local centre of mass in use
     Vector3 inertia{1, 1, 1};
-
-    // Designer values last applied.
-    float mass = -1, drag = -1, angularDrag = -1, maxAngular = 50;
-    bool kinematic = false, useGravity = true;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
-    float dampingDt = 0;
-    int layer = -1;
-    int group = 0, mask = 0;
-    uint64_t version = ~0ull;
 
     // Interpolation: the last two step poses of the object origin.
     Vector3 prevPos, curPos;
@@ -141,19 +147,12 @@ struct BodyState {
     // Velocities before the step (for relative velocities of new contacts).
     btVector3 preLin{0, 0, 0}, preAng{0, 0, 0};
 
-    bool hasMovePos = false, hasMoveRot = false;
     Vector3 movePos;
     Quaternion moveRot;
 
     // Forces of this fixed step, re-applied on each further sub-step.
     btVector3 stepForce{0, 0, 0}, stepTorque{0, 0, 0};
     bool hasStepForce = false;
-
-    // The per-step set of bodies (WorldImpl::awake): `listed` while in it, `seq` orders it as `bodies` is
-    // ordered, `seenStep` is the last step it was in the set (its contacts were looked at then).
-    uint64_t seq = 0;
-    bool listed = false;
-    uint64_t seenStep = ~0ull;
 
     GameObject* gameObject() const;
     // Pose of the object origin (not the centre of mass).

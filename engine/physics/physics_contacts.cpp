@@ -176,8 +176,8 @@ bool WorldImpl::Quiet(const btCollisionObject* o) const {
     switch (o->getUserIndex()) {
         case kStaticCollider: return true;
         case kBody: {
-            const auto* bs = static_cast<const BodyState*>(o->getUserPointer());
-            return bs->seenStep != steps && !o->isActive();
+            if (o->isActive()) return false;
+            return static_cast<const BodyState*>(o->getUserPointer())->seenStep != steps;
         }
         default: return false;
     }
