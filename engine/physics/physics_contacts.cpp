@@ -188,6 +188,11 @@ const btCollisionObject* SolidObject(const ColliderState* cs) {
     if (cs->owner && !cs->isTrigger) return cs->owner->body.get();
     return cs->object.get();
 }
+// Whether every contact point of the object is of one collider (a static collider, a body of one shape).
+bool OneCollider(const btCollisionObject* o) {
+    const int c = o->getUserIndex();
+    return c == kStaticCollider || (c == kBody && static_cast<const BodyState*>(o->getUserPointer())->direct);
+}
 bool ScanOrder(const PairEntry& x, const PairEntry& y) {
     if (x.a != y.a) return x.a < y.a;
     if (x.b != y.b) return x.b < y.b;
@@ -209,6 +214,29 @@ void WorldImpl::ScanSolid(std::vector<PairEntry>& solid, bool carry) {
         if (!IsOurs(o0) || !IsOurs(o1)) continue;
         if (IsTriggerClass(o0->getUserIndex()) || IsTriggerClass(o1->getUserIndex())) continue;  // ScanTriggers
         if (carry && Quiet(o0) && Quiet(o1)) continue;
+        if (OneCollider(o0) && OneCollider(o1)) {
+            // Every point is of the same two colliders: the pair touches if any point does.
+            ColliderState* c0 = ColliderFor(o0, -1);
+            ColliderState* c1 = ColliderFor(o1, -1);
+            if (!c0 || !c1 || !c0->collider || !c1->collider) continue;
+            const bool refresh = c0->material.staticFriction != c0->material.dynamicFriction ||
+                                 c1->material.staticFriction != c1->material.dynamicFriction;
+            bool touches = false;
+            for (int j = 0; j < nc && (refresh || !touches); ++j) {
+                btManifoldPoint& pt = m->getContactPoint(j);
+                if (refresh) ApplyMaterial(pt, o0, o1, c0, c1);
+                touches = touches || pt.getDistance() <= 0.001f || pt.getAppliedImpulse() > 0.0f;
+            }
+            if (!touches) continue;
+            PairEntry e;
+            e.aIsBody0 = c0 < c1;
+            e.a = e.aIsBody0 ? c0 : c1;
+            e.b = e.aIsBody0 ? c1 : c0;
+            e.manifold = m;
+            e.order = order++;
+            solid.push_back(e);
+            continue;
+        }
         ColliderState* lastA = nullptr;
         ColliderState* lastB = nullptr;
         for (int j = 0; j < nc; ++j) {
