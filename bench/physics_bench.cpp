@@ -305,7 +305,8 @@ Figures Measure(int props) {
             for (int i = 0; i < kWarmupSteps; ++i) s.StepMs();
             for (int i = 0; i < kMeasuredSteps; ++i) {
                 ours.push_back(s.StepMs());
-                if (i % 100 == 0 && getenv("PHYS_BENCH_TRACE")) std::printf("ours %d awake %d\n", i, s.awake());
+                if (i % 100 == 0 && getenv("PHYS_BENCH_TRACE"))
+                    std::printf("ours %d awake %d (bodies the step visits: %d)\n", i, s.awake(), s.world->awakeSetSize());
             }
             f.carZ = s.carPosition().z;
         }

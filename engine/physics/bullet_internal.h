@@ -78,32 +78,32 @@ struct BodyState;
 struct ColliderState {
     Collider* collider = nullptr;  // null once the collider left (kept until the next sync)
     WorldImpl* world = nullptr;
-    Ref<Collider> ref;
-
-    ShapeDesc desc;
-    Vector3 scale{1, 1, 1};
+    // What every sync compares first (kept together).
+    uint64_t version = ~0ull;  // Transform::worldVersion when last synced
+    int layer = -1;
+    bool needsResolve = true;
     bool isTrigger = false;
     bool builtTriangleMesh = false;  // the shape is the exact triangle mesh
-    std::unique_ptr<btCollisionShape> ownedShape;
+    bool inWorld = false;
+    BodyState* owner = nullptr;
     btCollisionShape* shape = nullptr;  // ownedShape or the shared triangle mesh
+    MaterialValues material;
+    ShapeDesc desc;
+    Vector3 scale{1, 1, 1};
+
+    Ref<Collider> ref;
+    std::unique_ptr<btCollisionShape> ownedShape;
+    float volume = 0;
     std::shared_ptr<MeshShapeData> meshData;
     btTransform centerOffset = btTransform::getIdentity();  // shape pose in the collider object's frame
 
-    BodyState* owner = nullptr;
-    int childIndex = -1;                            // in the owner's compound (solid colliders)
+    int childIndex = -1;  // in the owner's compound (solid colliders)
     btTransform inBody = btTransform::getIdentity();  // shape pose relative to the owner body's origin pose
 
     // Own Bullet object: static colliders, and every trigger (a pair-caching ghost: the broadphase keeps the
     // list of what its box overlaps, so a step looks only at those candidates).
     std::unique_ptr<btCollisionObject> object;
-    bool inWorld = false;
     int group = 0, mask = 0;
-
-    uint64_t version = ~0ull;  // Transform::worldVersion when last synced
-    int layer = -1;
-    MaterialValues material;
-    bool needsResolve = true;
-    float volume = 0;
 
     GameObject* gameObject() const;
     // World pose of the shape (including the centre offset), from Bullet's side.
@@ -114,24 +114,30 @@ struct BodyState {
     Rigidbody* rb = nullptr;  // null once the body left
     WorldImpl* world = nullptr;
     std::unique_ptr<btRigidBody> body;
+    // What every sync compares first (kept together). Designer values last applied:
+    float mass = -1, drag = -1, angularDrag = -1, maxAngular = 50;
+    bool kinematic = false, useGravity = true;
+    bool direct = false;  // the single collider's shape is the body's shape
+    bool inWorld = false;
+    bool dirty = true;    // shape / centre of mass need rebuilding
+    bool hasMovePos = false, hasMoveRot = false;
+    // The per-step set of bodies (WorldImpl::awake): `listed` while in it, `seq` orders it as `bodies` is
+    // ordered, `seenStep` is the last step it was in the set (its contacts were looked at then).
+    bool listed = false;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    int layer = -1;
+    uint64_t version = ~0ull;
+    uint64_t seq = 0;
+    uint64_t seenStep = ~0ull;
+    float dampingDt = 0;
+    int group = 0, mask = 0;
+
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btEmptyShape> empty;
     std::vector<ColliderState*> colliders;  // solid ones, in compound child order
     std::vector<ColliderState*> triggers;
-    bool direct = false;  // the single collider's shape is the body's shape
-    bool inWorld = false;
-    bool dirty = true;     // shape / centre of mass need rebuilding
     Vector3 com;           // local centre of mass in use
     Vector3 inertia{1, 1, 1};
-
-    // Designer values last applied.
-    float mass = -1, drag = -1, angularDrag = -1, maxAngular = 50;
-    bool kinematic = false, useGravity = true;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
-    float dampingDt = 0;
-    int layer = -1;
-    int group = 0, mask = 0;
-    uint64_t version = ~0ull;
 
     // Interpolation: the last two step poses of the object origin.
     Vector3 prevPos, curPos;
@@ -141,7 +147,6 @@ struct BodyState {
     // Velocities before the step (for relative velocities of new contacts).
     btVector3 preLin{0, 0, 0}, preAng{0, 0, 0};
 
-    bool hasMovePos = false, hasMoveRot = false;
     Vector3 movePos;
     Quaternion moveRot;
 
@@ -161,12 +166,26 @@ struct PairEntry {
     ColliderState* b = nullptr;
     const btPersistentManifold* manifold = nullptr;
     bool aIsBody0 = true;
+    uint32_t order = 0;  // position in the scan (orders the entries of one pair)
     bool operator<(const PairEntry& o) const { return a != o.a ? a < o.a : b < o.b; }
     bool samePair(const PairEntry& o) const { return a == o.a && b == o.b; }
 };
 
 struct FilterCallback : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+// The Bullet world. After each of its steps it reports the bodies that were simulated (awake) to the physics
+// layer, in the pass where Bullet would update motion states (which this layer does not use).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    DynamicsWorld(WorldImpl* impl, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                  btCollisionConfiguration* c)
+        : btDiscreteDynamicsWorld(d, b, s, c), impl_(impl) {}
+    void synchronizeMotionStates() override;
+
+private:
+    WorldImpl* impl_;
 };
 
 struct WorldImpl {
@@ -179,7 +198,7 @@ struct WorldImpl {
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btGhostPairCallback> ghostPairs;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<DynamicsWorld> world;
     FilterCallback filter;
 
     Vector3 gravity{0, -9.81f, 0};
@@ -190,6 +209,20 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderState>> deadColliders;  // freed at the next sync
     std::vector<std::unique_ptr<BodyState>> deadBodies;
     std::vector<BodyState*> forcedBodies;
+
+    // Bodies that get per-step work: every awake body, every kinematic body with a target or still moving,
+    // every interpolated one, and any body whose settings changed since the last step. A body drops out once it
+    // sleeps; then the step skips it until something wakes or changes it. Sorted by seq up to awakeSorted.
+    std::vector<BodyState*> awake;
+    size_t awakeSorted = 0;
+    uint64_t nextSeq = 0;
+    // Trigger ghosts in the world.
+    std::vector<ColliderState*> ghosts;
+    // The last contact scan is complete for pairs of sleeping and static objects (nothing changed them since),
+    // so the next scan takes those pairs from `touching` instead of reading their manifolds again.
+    bool contactsCarry = false;
+    bool verify = false;       // cross-check the awake set and the contact carry-over against full passes
+    uint64_t verifyFaults = 0;
     bool structureDirty = true;
     bool shapesPending = false;  // colliders were added since the last sync (built at the frame's end)
     bool filtersDirty = false;
@@ -207,7 +240,7 @@ struct WorldImpl {
 
     std::vector<PairEntry> touching;   // solid pairs, sorted, after the last step
     std::vector<PairEntry> overlaps;   // trigger pairs (a = trigger), sorted
-    std::vector<PairEntry> scratchSolid, scratchTrig, scratchTouch;
+    std::vector<PairEntry> scratchSolid, scratchTrig, scratchTouch, scratchCarry, scratchMerge;
     std::unordered_map<const Mesh*, std::weak_ptr<MeshShapeData>> meshCache;
 
     // Registration (from the components).
@@ -245,6 +278,16 @@ struct WorldImpl {
     std::shared_ptr<MeshShapeData> MeshData(const std::shared_ptr<Mesh>& mesh);
     void RefreshFriction();
     void WakeTouching(ColliderState& cs);
+
+    // The awake set.
+    void List(BodyState& bs);
+    void Wake(BodyState& bs);  // activates the Bullet body and lists it
+    void SortAwake();
+    void PruneAwake();
+    bool BodyChanged(const BodyState& bs) const;
+    bool Quiet(const btCollisionObject* o) const;
+    void ScanSolid(std::vector<PairEntry>& solid, bool carry);
+    void VerifyStep();
 
     // Collider of a Bullet object for a shape index reported by Bullet (compound child / triangle).
     static ColliderState* ColliderFor(const btCollisionObject* o, int index);

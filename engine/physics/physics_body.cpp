@@ -132,12 +132,14 @@ void PlaceBody(BodyState& bs, KeptMotion k) {
         b->forceActivationState(ACTIVE_TAG);
         b->activate(true);
     }
+    bs.world->List(bs);
 }
 
 }  // namespace
 
 void WorldImpl::RebuildBody(BodyState& bs) {
     Rigidbody* rb = bs.rb;
+    contactsCarry = false;
     const KeptMotion kept = TakeMotion(*this, bs);
     PlaceColliders(bs, kept.origin);
     bs.com = CentreOfMass(*rb, bs.colliders);

@@ -3,7 +3,9 @@
 // touching solid pairs and of the trigger overlaps (physics_events.cpp turns them into callbacks).
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "engine/log/log.h"
 #include "engine/physics/bullet_internal.h"
 
 namespace engine::physics_detail {
@@ -133,7 +135,7 @@ bool ContactAddedCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w
 void WorldImpl::WakeTouching(ColliderState& cs) {
     const btCollisionObject* own = cs.object ? cs.object.get() : nullptr;
     const btCollisionObject* body = cs.owner && cs.owner->body ? cs.owner->body.get() : nullptr;
-    if (cs.owner && cs.owner->body && !cs.isTrigger) cs.owner->body->activate(true);
+    if (cs.owner && cs.owner->body && !cs.isTrigger) Wake(*cs.owner);
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -142,12 +144,17 @@ void WorldImpl::WakeTouching(ColliderState& cs) {
         const btCollisionObject* o1 = m->getBody1();
         const btCollisionObject* other = (o0 == own || o0 == body) ? o1 : (o1 == own || o1 == body) ? o0 : nullptr;
         if (!other) continue;
-        if (btRigidBody* rb = const_cast<btRigidBody*>(btRigidBody::upcast(other)); rb && !rb->isStaticOrKinematicObject())
-            rb->activate(true);
+        if (btRigidBody* rb = const_cast<btRigidBody*>(btRigidBody::upcast(other)); rb && !rb->isStaticOrKinematicObject()) {
+            if (BodyState* bs = BodyOf(rb))
+                Wake(*bs);
+            else
+                rb->activate(true);
+        }
     }
 }
 
 void WorldImpl::RefreshFriction() {
+    contactsCarry = false;
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -163,8 +170,41 @@ void WorldImpl::RefreshFriction() {
     }
 }
 
-void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntry>& trig) {
+// Sleeping bodies and static colliders: Bullet neither collides nor solves a pair of two of them, so their
+// manifolds are as the last scan saw them.
+bool WorldImpl::Quiet(const btCollisionObject* o) const {
+    switch (o->getUserIndex()) {
+        case kStaticCollider: return true;
+        case kBody: {
+            if (o->isActive()) return false;
+            return static_cast<const BodyState*>(o->getUserPointer())->seenStep != steps;
+        }
+        default: return false;
+    }
+}
+
+namespace {
+const btCollisionObject* SolidObject(const ColliderState* cs) {
+    if (cs->owner && !cs->isTrigger) return cs->owner->body.get();
+    return cs->object.get();
+}
+// Whether every contact point of the object is of one collider (a static collider, a body of one shape).
+bool OneCollider(const btCollisionObject* o) {
+    const int c = o->getUserIndex();
+    return c == kStaticCollider || (c == kBody && static_cast<const BodyState*>(o->getUserPointer())->direct);
+}
+bool ScanOrder(const PairEntry& x, const PairEntry& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    return x.order < y.order;
+}
+}  // namespace
+
+// Touching solid pairs, sorted (the entries of one pair in manifold order). With `carry`, pairs of two quiet
+// objects are taken from the last step's list and their manifolds skipped.
+void WorldImpl::ScanSolid(std::vector<PairEntry>& solid, bool carry) {
     const int n = dispatcher->getNumManifolds();
+    uint32_t order = 0;
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
         const int nc = m->getNumContacts();
@@ -173,6 +213,30 @@ void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntr
         const btCollisionObject* o1 = m->getBody1();
         if (!IsOurs(o0) || !IsOurs(o1)) continue;
         if (IsTriggerClass(o0->getUserIndex()) || IsTriggerClass(o1->getUserIndex())) continue;  // ScanTriggers
+        if (carry && Quiet(o0) && Quiet(o1)) continue;
+        if (OneCollider(o0) && OneCollider(o1)) {
+            // Every point is of the same two colliders: the pair touches if any point does.
+            ColliderState* c0 = ColliderFor(o0, -1);
+            ColliderState* c1 = ColliderFor(o1, -1);
+            if (!c0 || !c1 || !c0->collider || !c1->collider) continue;
+            const bool refresh = c0->material.staticFriction != c0->material.dynamicFriction ||
+                                 c1->material.staticFriction != c1->material.dynamicFriction;
+            bool touches = false;
+            for (int j = 0; j < nc && (refresh || !touches); ++j) {
+                btManifoldPoint& pt = m->getContactPoint(j);
+                if (refresh) ApplyMaterial(pt, o0, o1, c0, c1);
+                touches = touches || pt.getDistance() <= 0.001f || pt.getAppliedImpulse() > 0.0f;
+            }
+            if (!touches) continue;
+            PairEntry e;
+            e.aIsBody0 = c0 < c1;
+            e.a = e.aIsBody0 ? c0 : c1;
+            e.b = e.aIsBody0 ? c1 : c0;
+            e.manifold = m;
+            e.order = order++;
+            solid.push_back(e);
+            continue;
+        }
         ColliderState* lastA = nullptr;
         ColliderState* lastB = nullptr;
         for (int j = 0; j < nc; ++j) {
@@ -201,11 +265,43 @@ void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntr
             lastA = e.a;
             lastB = e.b;
             e.manifold = m;
+            e.order = order++;
             solid.push_back(e);
         }
     }
+    std::sort(solid.begin(), solid.end(), ScanOrder);
+    if (!carry) return;
+    scratchCarry.clear();
+    for (const PairEntry& e : touching)
+        if (Quiet(SolidObject(e.a)) && Quiet(SolidObject(e.b))) scratchCarry.push_back(e);
+    if (scratchCarry.empty()) return;
+    scratchMerge.clear();
+    std::merge(solid.begin(), solid.end(), scratchCarry.begin(), scratchCarry.end(), std::back_inserter(scratchMerge));
+    std::swap(solid, scratchMerge);
+}
+
+void WorldImpl::ScanContacts(std::vector<PairEntry>& solid, std::vector<PairEntry>& trig) {
+    const bool carry = contactsCarry;
+    ScanSolid(solid, carry);
+    if (verify && carry) {
+        // The full scan must find the same touching pairs.
+        std::vector<PairEntry> full;
+        ScanSolid(full, false);
+        auto pairs = [](const std::vector<PairEntry>& v) {
+            std::vector<std::pair<const ColliderState*, const ColliderState*>> out;
+            for (const auto& e : v) {
+                const std::pair<const ColliderState*, const ColliderState*> p(e.a, e.b);
+                if (out.empty() || out.back() != p) out.push_back(p);
+            }
+            return out;
+        };
+        if (pairs(full) != pairs(solid)) {
+            ++verifyFaults;
+            Log::Error("physics: contacts carried over from the last step differ from a full scan");
+        }
+    }
+    contactsCarry = true;
     ScanTriggers(trig);
-    std::sort(solid.begin(), solid.end());
     std::sort(trig.begin(), trig.end());
 }
 
@@ -214,8 +310,7 @@ void WorldImpl::ScanTriggers(std::vector<PairEntry>& trig) {
     // those pairs. A pair overlaps when one of its contact points has the shapes interpenetrating.
     btOverlappingPairCache* worldPairs = broadphase->getOverlappingPairCache();
     btManifoldArray manifolds;
-    for (auto& up : colliders) {
-        ColliderState* cs = up.get();
+    for (ColliderState* cs : ghosts) {
         if (!cs->isTrigger || !cs->inWorld || !cs->collider || !cs->object) continue;
         auto* ghost = static_cast<btPairCachingGhostObject*>(cs->object.get());
         btBroadphasePairArray& pairs = ghost->getOverlappingPairCache()->getOverlappingPairArray();

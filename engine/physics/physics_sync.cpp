@@ -53,7 +53,11 @@ void WorldImpl::ResolveOwner(ColliderState& cs) {
 }
 
 void WorldImpl::RemoveOwnObject(ColliderState& cs) {
-    if (cs.inWorld && cs.object) world->removeCollisionObject(cs.object.get());
+    if (cs.inWorld && cs.object) {
+        world->removeCollisionObject(cs.object.get());
+        ghosts.erase(std::remove(ghosts.begin(), ghosts.end(), &cs), ghosts.end());
+        contactsCarry = false;
+    }
     cs.inWorld = false;
 }
 
@@ -86,6 +90,8 @@ void WorldImpl::AddOwnObject(ColliderState& cs) {
     PlaceOwnObject(cs);
     world->addCollisionObject(o, cs.group, cs.mask);
     cs.inWorld = true;
+    if (cs.isTrigger) ghosts.push_back(&cs);
+    contactsCarry = false;
 }
 
 void WorldImpl::PlaceOwnObject(ColliderState& cs) {
@@ -98,6 +104,7 @@ void WorldImpl::PlaceOwnObject(ColliderState& cs) {
     cs.object->setWorldTransform(t);
     cs.object->setInterpolationWorldTransform(t);
     if (cs.inWorld) world->updateSingleAabb(cs.object.get());
+    if (!cs.isTrigger) contactsCarry = false;
 }
 
 void WorldImpl::UpdateAttachedTriggers(BodyState& bs) {
@@ -137,14 +144,24 @@ void WorldImpl::Sync() {
     shapesPending = false;
     for (auto& b : deadBodies) RemoveBodyFromWorld(*b);
     for (auto& c : deadColliders) RemoveOwnObject(*c);
+    if (!deadBodies.empty()) {
+        awake.erase(std::remove_if(awake.begin(), awake.end(), [](const BodyState* b) { return !b->rb; }), awake.end());
+        std::sort(awake.begin(), awake.end(), [](const BodyState* a, const BodyState* b) { return a->seq < b->seq; });
+        awakeSorted = awake.size();
+    }
 
     const bool resolveAll = structureDirty;
     structureDirty = false;
     for (auto& up : colliders) SyncCollider(*up, resolveAll);
     int iterations = owner->solverIterations;
     for (auto& up : bodies) {
-        SyncBody(*up);
-        iterations = std::max(iterations, up->rb->solverIterations);
+        BodyState& bs = *up;
+        // A body out of the awake set is asleep and unchanged unless its settings or its object say otherwise.
+        if (bs.listed || BodyChanged(bs)) {
+            SyncBody(bs);
+            List(bs);
+        }
+        iterations = std::max(iterations, bs.rb->solverIterations);
     }
     world->getSolverInfo().m_numIterations = std::max(1, iterations);
 
@@ -155,7 +172,7 @@ void WorldImpl::Sync() {
 // A collider's role (which body, trigger or not), shape, pose, material, layer.
 void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     Collider* c = cs.collider;
-    Transform* t = c->transform();
+    Transform* t = c->gameObject()->transform();
     const uint64_t ver = t->worldVersion();
     const bool moved = ver != cs.version;
     if (resolveAll || cs.needsResolve || moved || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
@@ -203,6 +220,17 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     cs.version = ver;
 }
 
+// Anything SyncBody would act on (for a body out of the awake set).
+bool WorldImpl::BodyChanged(const BodyState& bs) const {
+    const Rigidbody& rb = *bs.rb;
+    const GameObject* go = rb.gameObject();
+    return bs.dirty || !bs.body || bs.hasMovePos || bs.hasMoveRot || rb.isKinematic != bs.kinematic ||
+           rb.mass != bs.mass || rb.useGravity != bs.useGravity || rb.constraints != bs.constraints ||
+           rb.drag != bs.drag || rb.angularDrag != bs.angularDrag || rb.maxAngularVelocity != bs.maxAngular ||
+           (rb.interpolation == RigidbodyInterpolation::Interpolate && !rb.isKinematic) || go->layer() != bs.layer ||
+           go->transform()->worldVersion() != bs.version;
+}
+
 // A body's settings, shape rebuild, teleport, kinematic target.
 void WorldImpl::SyncBody(BodyState& bs) {
     Rigidbody* rb = bs.rb;
@@ -214,7 +242,7 @@ void WorldImpl::SyncBody(BodyState& bs) {
         const btTransform t = PoseOf(rb->transform()) * btTransform(btQuaternion::getIdentity(), ToBt(bs.com));
         bs.body->setWorldTransform(t);
         bs.body->setInterpolationWorldTransform(t);
-        bs.body->activate(true);
+        Wake(bs);
         bs.hasPoses = false;
         RecordVersions(bs);
         UpdateAttachedTriggers(bs);
@@ -232,7 +260,7 @@ void WorldImpl::SyncBody(BodyState& bs) {
             bs.body->setInterpolationWorldTransform(t);
             bs.hasPoses = false;
         }
-        bs.body->activate(true);
+        Wake(bs);
         UpdateAttachedTriggers(bs);
     }
     bs.preLin = bs.body->getLinearVelocity();
@@ -260,7 +288,7 @@ void WorldImpl::ApplyBodySettings(BodyState& bs, bool force) {
         if (!bs.kinematic) {
             b->setMassProps(m, ToBt(bs.inertia));
             b->updateInertiaTensor();
-            b->activate(true);
+            Wake(bs);
         }
     }
     if (rb->useGravity != bs.useGravity) {
@@ -272,7 +300,7 @@ void WorldImpl::ApplyBodySettings(BodyState& bs, bool force) {
             b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);
             b->setGravity(btVector3(0, 0, 0));
         }
-        b->activate(true);
+        Wake(bs);
     }
     if (rb->constraints != bs.constraints) {
         bs.constraints = rb->constraints;
@@ -299,10 +327,14 @@ void WorldImpl::AddBodyToWorld(BodyState& bs) {
     world->addRigidBody(bs.body.get(), bs.group, bs.mask);
     if (!bs.useGravity || bs.kinematic) bs.body->setGravity(btVector3(0, 0, 0));
     bs.inWorld = true;
+    contactsCarry = false;
 }
 
 void WorldImpl::RemoveBodyFromWorld(BodyState& bs) {
-    if (bs.inWorld && bs.body) world->removeRigidBody(bs.body.get());
+    if (bs.inWorld && bs.body) {
+        world->removeRigidBody(bs.body.get());
+        contactsCarry = false;
+    }
     bs.inWorld = false;
 }
 

@@ -59,7 +59,7 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     ghostPairs = std::make_unique<btGhostPairCallback>();
     broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(ghostPairs.get());
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world = std::make_unique<DynamicsWorld>(this, dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(ToBt(gravity));
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
@@ -111,6 +111,7 @@ void WorldImpl::AddCollider(Collider* c) {
     c->set_physicsState(cs.get());
     colliders.push_back(std::move(cs));
     shapesPending = true;
+    contactsCarry = false;
 }
 
 void WorldImpl::RemoveCollider(Collider* c) {
@@ -147,8 +148,10 @@ void WorldImpl::AddBody(Rigidbody* rb) {
     bs->rb = rb;
     bs->world = this;
     rb->set_physicsState(bs.get());
+    bs->seq = nextSeq++;
     bodies.push_back(std::move(bs));
     structureDirty = true;
+    contactsCarry = false;
 }
 
 void WorldImpl::RemoveBody(Rigidbody* rb) {
@@ -169,6 +172,7 @@ void WorldImpl::RemoveBody(Rigidbody* rb) {
     }
     bs->triggers.clear();
     forcedBodies.erase(std::remove(forcedBodies.begin(), forcedBodies.end(), bs), forcedBodies.end());
+    // It stays in the awake set (skipped, without its component) until the next sync frees it.
     if (!inStep) RemoveBodyFromWorld(*bs);
     rb->set_physicsState(nullptr);
     bs->rb = nullptr;
@@ -185,6 +189,7 @@ void WorldImpl::DropPairsOf(ColliderState* cs, bool /*deliverExits*/) {
     auto involves = [cs](const PairEntry& e) { return e.a == cs || e.b == cs; };
     overlaps.erase(std::remove_if(overlaps.begin(), overlaps.end(), involves), overlaps.end());
     touching.erase(std::remove_if(touching.begin(), touching.end(), involves), touching.end());
+    contactsCarry = false;
 }
 
 // ---- step -----------------------------------------------------------------------------------------------------
@@ -242,8 +247,9 @@ void WorldImpl::Step(float dt) {
         // forces (and gravity) during the step, so the factor is applied here the way that comes out equal.
         // It runs after the pre-step hooks, so their forces are damped too and a drag they set (the brake
         // drag of a car's wheel-force step) acts in this very sub-step.
-        for (auto& up : bodies) {
-            BodyState& bs = *up;
+        // Every awake body is in the awake set (bodies Bullet woke in the last sub-step were added to it then).
+        for (size_t i = 0; i < awake.size(); ++i) {
+            BodyState& bs = *awake[i];
             btRigidBody* b = bs.body.get();
             if (!b || bs.kinematic || !b->isActive() || !bs.rb) continue;
             bs.drag = bs.rb->drag;
@@ -276,13 +282,17 @@ void WorldImpl::Step(float dt) {
     forcedBodies.clear();
     ++steps;
 
-    for (auto& up : bodies) {
-        BodyState& bs = *up;
+    // Write-back in the order the bodies were added (it moves attached triggers in the broadphase).
+    SortAwake();
+    if (verify) VerifyStep();
+    for (BodyState* bp : awake) {
+        BodyState& bs = *bp;
         if (!bs.rb || !bs.body) continue;
         const bool interp = bs.rb->interpolation == RigidbodyInterpolation::Interpolate && !bs.kinematic;
         if (bs.kinematic ? (bs.hasMovePos || bs.hasMoveRot) : (bs.body->isActive() || interp)) WriteBack(bs);
         bs.hasMovePos = bs.hasMoveRot = false;
     }
+    PruneAwake();
 
     // Scratch lists kept between steps (no allocation per step once they have grown).
     scratchSolid.clear();
@@ -293,8 +303,9 @@ void WorldImpl::Step(float dt) {
 
 void WorldImpl::PreUpdate() {
     const float f = std::clamp(Engine::Current().time().fixedStepFraction, 0.0f, 1.0f);
-    for (auto& up : bodies) {
-        BodyState& bs = *up;
+    // Interpolated bodies never leave the awake set.
+    for (BodyState* bp : awake) {
+        BodyState& bs = *bp;
         if (!bs.rb || !bs.body || !bs.hasPoses || bs.kinematic) continue;
         if (bs.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
         Transform* t = bs.rb->transform();
@@ -304,6 +315,87 @@ void WorldImpl::PreUpdate() {
         if (p == t->position() && q == t->rotation()) continue;
         t->SetPositionAndRotation(p, q);
         RecordVersions(bs);
+    }
+}
+
+// ---- the awake set ---------------------------------------------------------------------------------------------
+
+void DynamicsWorld::synchronizeMotionStates() {
+    // Bullet's own pass visits the same bodies; it would copy poses into motion states, which are not used here.
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* b = m_nonStaticRigidBodies[i];
+        if (!b->isActive() || b->isKinematicObject()) continue;
+        if (BodyState* bs = WorldImpl::BodyOf(b); bs && !bs->listed) impl_->List(*bs);
+    }
+}
+
+void WorldImpl::List(BodyState& bs) {
+    if (bs.listed || !bs.rb) return;
+    bs.listed = true;
+    awake.push_back(&bs);
+}
+
+void WorldImpl::Wake(BodyState& bs) {
+    if (bs.body) bs.body->activate(true);
+    List(bs);
+}
+
+void WorldImpl::SortAwake() {
+    if (awakeSorted == awake.size()) return;
+    auto bySeq = [](const BodyState* a, const BodyState* b) { return a->seq < b->seq; };
+    if (awake.size() - awakeSorted > 16) {
+        std::sort(awake.begin(), awake.end(), bySeq);
+    } else {
+        // A few woke: each goes to its place in the sorted part.
+        for (size_t i = awakeSorted; i < awake.size(); ++i) {
+            BodyState* bs = awake[i];
+            auto at = std::upper_bound(awake.begin(), awake.begin() + static_cast<std::ptrdiff_t>(i), bs, bySeq);
+            std::move_backward(at, awake.begin() + static_cast<std::ptrdiff_t>(i), awake.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            *at = bs;
+        }
+    }
+    awakeSorted = awake.size();
+}
+
+// After the write-back: bodies with nothing more to do per step leave the set. What the next sync would read from
+// a body that left (its velocities before the step) is kept now; it cannot change until the body is listed again.
+void WorldImpl::PruneAwake() {
+    size_t out = 0;
+    for (BodyState* bs : awake) {
+        bs->seenStep = steps;
+        bool keep = false;
+        if (bs->rb && bs->body) {
+            btRigidBody* b = bs->body.get();
+            if (bs->kinematic)
+                // A kinematic body's velocity comes from its last move: it stays until that has settled.
+                keep = b->getLinearVelocity() != bs->preLin || b->getAngularVelocity() != bs->preAng;
+            else
+                keep = b->isActive() || bs->rb->interpolation == RigidbodyInterpolation::Interpolate;
+            if (!keep) {
+                bs->preLin = b->getLinearVelocity();
+                bs->preAng = b->getAngularVelocity();
+            }
+        }
+        if (keep)
+            awake[out++] = bs;
+        else
+            bs->listed = false;
+    }
+    awake.resize(out);
+    awakeSorted = out;
+}
+
+// Cross-check (tests): every body the step has to visit is in the awake set.
+void WorldImpl::VerifyStep() {
+    for (auto& up : bodies) {
+        BodyState& bs = *up;
+        if (!bs.rb || !bs.body || bs.listed) continue;
+        const bool interp = bs.rb->interpolation == RigidbodyInterpolation::Interpolate && !bs.kinematic;
+        const bool visit = bs.kinematic ? (bs.hasMovePos || bs.hasMoveRot) : (bs.body->isActive() || interp);
+        if (visit) {
+            ++verifyFaults;
+            Log::Error("physics: body \"{}\" needs the step but is not in the awake set", bs.rb->gameObject()->name());
+        }
     }
 }
 
@@ -365,7 +457,7 @@ void PhysicsWorld::set_gravity(const Vector3& g) {
     for (auto& bs : impl_->bodies)
         if (bs->body && bs->useGravity && !bs->kinematic) {
             bs->body->setGravity(ToBt(g));
-            bs->body->activate(true);
+            impl_->Wake(*bs);
         }
 }
 
@@ -395,6 +487,9 @@ bool PhysicsWorld::inStep() const { return impl_->inStep; }
 float PhysicsWorld::stepDeltaTime() const { return impl_->stepDt; }
 uint64_t PhysicsWorld::stepCount() const { return impl_->steps; }
 void PhysicsWorld::SyncTransforms() { impl_->Sync(); }
+int PhysicsWorld::awakeSetSize() const { return static_cast<int>(impl_->awake.size()); }
+void PhysicsWorld::set_verifyAwakeSet(bool on) { impl_->verify = on; }
+uint64_t PhysicsWorld::awakeSetFaults() const { return impl_->verifyFaults; }
 
 namespace {
 std::string Vec(const Vector3& v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }

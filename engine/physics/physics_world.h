@@ -13,7 +13,9 @@
 //      and exit each run once per overlap.
 // Colliders added during a frame (a level being loaded) get their collision data (mesh trees, internal-edge
 // maps, hulls) at the end of that frame, so the first step of play does not build them.
-// Bodies at rest fall asleep after a while (Rigidbody::IsSleeping) and wake on contact or force.
+// Bodies at rest fall asleep after a while (Rigidbody::IsSleeping) and wake on contact or force. The world keeps
+// the set of bodies that need per-step work (awakeSetSize): a sleeping body is left out of drag, write-back,
+// interpolation and contact bookkeeping until something wakes it or its settings change.
 //
 // Gravity and the layer collision matrix belong to the world (Physics::gravity, IgnoreLayerCollision act on
 // the current engine's world).
@@ -83,6 +85,14 @@ public:
 
     // Applies pending additions, edits and Transform moves now.
     void SyncTransforms();
+
+    // Bodies the step visits: the awake ones, kinematic ones being moved, interpolated ones, and those changed
+    // since the last step. Sleeping bodies drop out and cost the step only a look at their settings.
+    int awakeSetSize() const;
+    // Debugging: each step also checks the awake set and the contacts kept for sleeping pairs against a full pass
+    // over every body and manifold (slow); a mismatch is logged and counted.
+    void set_verifyAwakeSet(bool on);
+    uint64_t awakeSetFaults() const;
 
     // One line per body, static collider and trigger, then one per touching pair, e.g.
     //   body "Car" mass=1200 pos=(0.00, 0.52, 3.10) vel=(0.00, 0.00, 12.00) awake colliders=2

@@ -93,6 +93,7 @@ void Rigidbody::set_velocity(const Vector3& v) {
     if (btRigidBody* b = Live(this)) {
         b->setLinearVelocity(ToBt(v));
         if (v != Vector3::zero()) b->activate(true);
+        state_->world->List(*state_);
     } else {
         detached_.velocity = v;
     }
@@ -105,6 +106,7 @@ void Rigidbody::set_angularVelocity(const Vector3& w) {
     if (btRigidBody* b = Live(this)) {
         b->setAngularVelocity(ToBt(w));
         if (w != Vector3::zero()) b->activate(true);
+        state_->world->List(*state_);
     } else {
         detached_.angularVelocity = w;
     }
@@ -160,7 +162,7 @@ void Teleport(Rigidbody* rb, const Vector3& p, const Quaternion& q) {
     const btTransform t = MakeBt(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(bs->com));
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
-    b->activate(true);
+    bs->world->Wake(*bs);
     bs->hasPoses = false;
     bs->world->RecordVersions(*bs);
     bs->world->UpdateAttachedTriggers(*bs);
@@ -177,6 +179,7 @@ void Rigidbody::MovePosition(const Vector3& p) {
     }
     state_->hasMovePos = true;
     state_->movePos = p;
+    state_->world->List(*state_);
 }
 void Rigidbody::MoveRotation(const Quaternion& q) {
     if (!state_) {
@@ -185,6 +188,7 @@ void Rigidbody::MoveRotation(const Quaternion& q) {
     }
     state_->hasMoveRot = true;
     state_->moveRot = q.normalized();
+    state_->world->List(*state_);
 }
 
 void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
@@ -196,7 +200,7 @@ void Rigidbody::AddForce(const Vector3& force, ForceMode mode) {
         return;
     }
     if (state_->kinematic) return;
-    b->activate(true);
+    state_->world->Wake(*state_);
     const btVector3 f = ToBt(force);
     switch (mode) {
         case ForceMode::Force: ApplyStepForce(state_, f, btVector3(0, 0, 0)); break;
@@ -215,7 +219,7 @@ void Rigidbody::AddTorque(const Vector3& torque, ForceMode mode) {
         return;
     }
     if (state_->kinematic) return;
-    b->activate(true);
+    state_->world->Wake(*state_);
     const btVector3 t = ToBt(torque);
     switch (mode) {
         case ForceMode::Force: ApplyStepForce(state_, btVector3(0, 0, 0), t); break;
@@ -234,7 +238,7 @@ void Rigidbody::AddForceAtPosition(const Vector3& force, const Vector3& worldPos
         return;
     }
     if (state_->kinematic) return;
-    b->activate(true);
+    state_->world->Wake(*state_);
     const btVector3 rel = ToBt(worldPosition) - b->getCenterOfMassPosition();
     btVector3 f = ToBt(force);
     switch (mode) {
@@ -289,7 +293,7 @@ void Rigidbody::Sleep() {
     b->setActivationState(ISLAND_SLEEPING);
 }
 void Rigidbody::WakeUp() {
-    if (btRigidBody* b = Live(this)) b->activate(true);
+    if (Live(this)) state_->world->Wake(*state_);
 }
 bool Rigidbody::IsSleeping() const {
     btRigidBody* b = Live(this);
