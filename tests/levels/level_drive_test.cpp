@@ -241,14 +241,14 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
     session_test::ExpectEditsRefused(good, cases);
 
     // Shapes become points in the level: the big ramp rises to its lip, the loop's exit is `offset` to the right
-    // of its entry (the car starts facing +X, so right is -Z).
+    // of its entry (the car starts facing +X, so right is -Z) and runs on for its exit length.
     auto def = game::ParseLevel(good, "t.json");
     const game::PieceDef& ramp = def->pieces[4];
     EXPECT_NEAR(ramp.points.back().x, 240.0f, 1e-3f);
     EXPECT_NEAR(ramp.points.back().y, 23.5f, 1e-3f);
     const game::PieceDef& loop = def->pieces[6];
     EXPECT_NEAR(loop.points.front().x, 388.0f, 1e-3f);
-    EXPECT_NEAR(loop.points.back().x, 412.0f, 1e-3f);
+    EXPECT_NEAR(loop.points.back().x, 430.0f, 1e-3f);  // a 30 m exit straight
     EXPECT_NEAR(loop.points.back().z, -10.0f, 1e-3f);
     float top = 0;
     for (const auto& p : loop.points) top = std::max(top, p.y);
