@@ -20,7 +20,7 @@
 //     slide, not a spin); air control in the air: the car levels (roll and pitch, nearly critically damped),
 //     and the player pitches (throttle nose down, brake nose up, by a bounded angle) and yaws (steer) it;
 //   * with no drive request at a crawl the car holds itself on its brakes (no idle creep); standing so on all its
-//     wheels on fixed ground for a second with no input at all, it sleeps until an input or a contact wakes it.
+//     wheels on fixed ground for a little over two seconds with no input at all, it sleeps until an input or a contact wakes it.
 //
 // Damage: OnCollisionEnter tests the damage filter (vehicle_rules.h lists it), calls the rules and dents the
 // deformable meshes; a hit of at least the detach impulse next to a wheel tears that wheel off.

@@ -50,7 +50,7 @@ constexpr float kSlideCatchMaxAccel = 8.0f;
 // kParkSeconds, is put to sleep until a driver input or a contact wakes it.
 constexpr float kParkSpeed = 0.05f;
 constexpr float kParkSpin = 0.05f;
-constexpr float kParkSeconds = 1.0f;
+constexpr float kParkSeconds = 2.25f;
 
 float SafeInv(float v) { return v > 1e-6f ? 1.0f / v : 0.0f; }
 

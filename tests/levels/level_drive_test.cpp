@@ -227,7 +227,7 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
         {"ramp mixing points and shape", "\"leadIn\": 10,", "\"leadIn\": 10, \"points\": [[0, 0, 0], [1, 0, 0]],",
          "t.json: pieces[4]: unknown field, the 2nd of this object (expected one of kind, points, roll,"},
         {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[7].arc: expected a number from 30"},
-        {"tube has no width", "\"radius\": 4, \"arc\": 180", "\"radius\": 4, \"width\": 8",
+        {"tube has no width", "\"radius\": 6, \"arc\": 180", "\"radius\": 6, \"width\": 8",
          "t.json: pieces[7]: unknown field, the 4th of this object (expected one of kind, points, roll, radius,"},
         {"platform has no walls", "\"thickness\": 1.5,", "\"thickness\": 1.5, \"wallHeight\": 1,",
          "t.json: pieces[0]: unknown field, the 5th of this object (expected one of kind, points, roll, width,"},
