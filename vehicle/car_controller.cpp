@@ -57,8 +57,20 @@ float CarController::speedKmh() const {
 
 float CarController::forwardSpeed() const {
     Rigidbody* rb = body();
-    return rb ? Vector3::Dot(rb->velocity(), transform()->forward()) : 0.0f;
+    return rb ? Vector3::Dot(rb->velocity(), rb->rotation() * Vector3::forward()) : 0.0f;
 }
+
+Vector3 CarController::position() const {
+    Rigidbody* rb = body();
+    return rb ? rb->position() : transform()->position();
+}
+
+Quaternion CarController::rotation() const {
+    Rigidbody* rb = body();
+    return rb ? rb->rotation() : transform()->rotation();
+}
+
+Vector3 CarController::BodyPoint(const Vector3& local) const { return position() + rotation() * local; }
 
 int CarController::groundedWheelCount() const {
     int n = 0;
@@ -116,11 +128,11 @@ std::vector<CarWheel*> CarController::GetDetachableParts() const {
     return out;
 }
 
-float CarController::RollAngle() const { return transform()->eulerAngles().z; }
+float CarController::RollAngle() const { return rotation().eulerAngles().z; }
 
 void CarController::ResetUpright() {
-    const float yaw = transform()->eulerAngles().y;
-    const Vector3 p = transform()->position() + Vector3(0, 3, 0);
+    const float yaw = rotation().eulerAngles().y;
+    const Vector3 p = position() + Vector3(0, 3, 0);
     transform()->SetPositionAndRotation(p, Quaternion::Euler(0, yaw, 0));
     if (Rigidbody* rb = body()) rb->set_angularVelocity(Vector3::zero());
 }
@@ -177,6 +189,12 @@ void CarController::Update() {
     const float dt = Time::deltaTime();
     for (auto& dm : deformableMeshes)
         if (dm && dm->deformer().repairing()) dm->deformer().StepRepair(dt);
+}
+
+void CarController::FixedUpdate() {
+    // The upright reset moves the body: it is timed in physics steps, so it lands on the same step at any frame
+    // rate.
+    const float dt = Time::fixedDeltaTime();
     if (rules) rules->OnUprightResetCheck(*this, dt);
     else DefaultUprightCheck(dt);
 }
@@ -209,7 +227,7 @@ bool CarController::DetachWheel(int index, const Vector3& impulse) {
     CarWheel* w = wheels[static_cast<size_t>(index)].get();
     if (!w || w->detached() || !w->detachable) return false;
     Rigidbody* rb = body();
-    const Vector3 centre = transform()->TransformPoint(w->centreLocal());
+    const Vector3 centre = BodyPoint(w->centreLocal());
     const Vector3 v = rb ? rb->GetPointVelocity(centre) : Vector3::zero();
     const Vector3 av = rb ? rb->angularVelocity() : Vector3::zero();
 
@@ -217,7 +235,9 @@ bool CarController::DetachWheel(int index, const Vector3& impulse) {
     w->MarkDetached(true);
     w->grounded = false;
     w->transform()->SetParent(nullptr, true);
-    w->transform()->set_position(centre);
+    // Placed from the body's pose, not from where the wheel was last drawn (between two steps).
+    w->transform()->SetPositionAndRotation(
+        centre, rotation() * Quaternion::Euler(0, w->steerAngle, 0) * Quaternion::Euler(w->rollAngle, 0, 0));
     auto* wheelBody = go->AddComponent<Rigidbody>();
     wheelBody->mass = w->mass;
     wheelBody->drag = 0.05f;
@@ -225,7 +245,7 @@ bool CarController::DetachWheel(int index, const Vector3& impulse) {
     auto* col = go->AddComponent<SphereCollider>();
     col->radius = w->params.radius;
     wheelBody->set_velocity(v + impulse * (1.0f / w->mass));
-    wheelBody->set_angularVelocity(av + transform()->right() * w->angularVelocity);
+    wheelBody->set_angularVelocity(av + rotation() * Vector3::right() * w->angularVelocity);
     looseWheels_.value.push_back(go);
     if (rules) rules->OnWheelDetached(*this, *w);
     return true;
@@ -302,7 +322,7 @@ void CarController::OnCollisionEnter(const Collision& c) {
         for (int i = 0; i < kWheelCount; ++i) {
             CarWheel* w = wheels[static_cast<size_t>(i)].get();
             if (!w || w->detached() || !w->detachable) continue;
-            const Vector3 centre = transform()->TransformPoint(w->centreLocal());
+            const Vector3 centre = BodyPoint(w->centreLocal());
             for (const ContactPoint& cp : c.contacts) {
                 const float d = (cp.point - centre).magnitude();
                 if (d < w->params.radius * 2.5f && d < bestDist) {

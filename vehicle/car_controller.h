@@ -19,7 +19,8 @@
 //     that turns the nose back once the car slides wider than the handling preset's angle (a slide stays a
 //     slide, not a spin); air control in the air: the car levels (roll and pitch, nearly critically damped),
 //     and the player pitches (throttle nose down, brake nose up, by a bounded angle) and yaws (steer) it;
-//   * with no drive request at a crawl the car holds itself on its brakes (no idle creep).
+//   * with no drive request at a crawl the car holds itself on its brakes (no idle creep); standing so on all its
+//     wheels on fixed ground for a little over two seconds with no input at all, it sleeps until an input or a contact wakes it.
 //
 // Damage: OnCollisionEnter tests the damage filter (vehicle_rules.h lists it), calls the rules and dents the
 // deformable meshes; a hit of at least the detach impulse next to a wheel tears that wheel off.
@@ -97,6 +98,9 @@ public:
     void SetInputs(const CarInputs& in);
     void SetPlayerInputs(const CarInputs& in) { SetInputs(in); }
     const CarInputs& inputs() const { return inputs_; }
+    // What the last physics step drove with (the inputs above can be changed between steps, by a frame's
+    // controls before the autopilot's next step overrides them).
+    const CarInputs& drivenInputs() const { return drivenInputs_; }
     // Throttle, brake and steering 0, handbrake 1 (whatever the control flag).
     void Stop();
     // Puts the meshes back over the next frames (repairDuration) and re-attaches lost wheels.
@@ -105,6 +109,13 @@ public:
     // No dent and every wheel on.
     bool IsWhole() const;
 
+    // The car's pose as the physics has it after the last step. The Transform shows the body blended between
+    // its last two steps for smooth drawing (a pose that depends on the frame rate), so everything that feeds
+    // back into the driving (the autopilot, damage, lost wheels, resets) reads this one instead.
+    Vector3 position() const;
+    Quaternion rotation() const;
+    // A point of the car's local frame (the body's, unscaled) in the world, from that pose.
+    Vector3 BodyPoint(const Vector3& local) const;
     float speedKmh() const;        // body speed × 3.6
     float forwardSpeed() const;    // m/s along the car's forward axis
     int gear() const { return gearbox_.gear; }
@@ -139,7 +150,7 @@ public:
     float RollAngle() const;
     // Rotation to (0, yaw, 0), position 3 m higher.
     void ResetUpright();
-    // The simulation's own flip reset (what runs every frame when no rules are installed).
+    // The simulation's own flip reset (what runs every physics step when no rules are installed).
     void DefaultUprightCheck(float dt);
 
     // The damage filter; on true, `strength` is the damage strength (impulse / 10000, at most 10).
@@ -150,7 +161,8 @@ public:
     // ---- lifecycle ----
     void Awake() override;
     void Start() override;
-    void Update() override;
+    void Update() override;       // the meshes' repair (drawing only)
+    void FixedUpdate() override;  // the upright reset check
     void OnDestroy() override;
     void OnCollisionEnter(const Collision& collision) override;
 
@@ -181,18 +193,22 @@ private:
     void PrepareTyres(car_step::CarStep& s);
     void SolveTyres(car_step::CarStep& s);
     void HandOverImpulses(car_step::CarStep& s);
+    // After the step: a car nobody drives that has stood still long enough is put to sleep.
+    void Park(const car_step::CarStep& s, bool idle);
 
     bool canControl_ = true;
     bool engineRunning_ = true;
     bool showroom_ = false;
     int presetIndex_ = 0;
     CarInputs inputs_;
+    CarInputs drivenInputs_;
     GearboxState gearbox_;
     float rpm_ = 0;
     AirTime air_;
     float steerAngle_ = 0;
     float steerLimit_ = 0;
     float airTime_ = 0;
+    float parkedTime_ = 0;  // seconds the car has stood parked (see Park)
     Fresh<uint64_t> hook_;
     Fresh<std::vector<Ref<GameObject>>> looseWheels_;  // detached wheel objects, destroyed with the car
 };

@@ -46,6 +46,11 @@ constexpr float kHandbrakeSlideBonus = 25.0f;
 constexpr float kSlideCatchGain = 30.0f;
 constexpr float kSlideCatchDamping = 3.0f;
 constexpr float kSlideCatchMaxAccel = 8.0f;
+// Parking: a car nobody drives that stands on all its wheels on fixed ground, slower than these (m/s, rad/s) for
+// kParkSeconds, is put to sleep until a driver input or a contact wakes it.
+constexpr float kParkSpeed = 0.05f;
+constexpr float kParkSpin = 0.05f;
+constexpr float kParkSeconds = 2.25f;
 
 float SafeInv(float v) { return v > 1e-6f ? 1.0f / v : 0.0f; }
 
@@ -71,6 +76,16 @@ void CarController::PhysicsStep(float dt) {
             if (w) w->grounded = false;
         return;
     }
+    // A parked car sleeps: it keeps its pose and its wheels' state exactly until something asks it to move.
+    // (Left awake, the suspension and tyre forces keep it trembling by fractions of a millimetre, so the pose it
+    // is handed to the driver in would depend on how many steps it stood: the intro's length, which follows the
+    // frames.)
+    const bool idle = !isActiveAndEnabled() || (inputs_.throttle <= 0 && inputs_.brake <= 0 && inputs_.steer == 0);
+    if (rb->IsSleeping()) {
+        if (idle) return;
+        rb->WakeUp();
+    }
+    if (!idle) parkedTime_ = 0;
     CarStep s;
     s.dt = dt;
     s.rb = rb;
@@ -107,6 +122,17 @@ void CarController::PhysicsStep(float dt) {
     PrepareTyres(s);
     SolveTyres(s);
     HandOverImpulses(s);
+    Park(s, idle);
+}
+
+void CarController::Park(const CarStep& s, bool idle) {
+    bool still = idle && s.hold && s.speed < kParkSpeed && s.w.magnitude() < kParkSpin;
+    for (const WheelStep& st : s.ws)
+        if (st.w && !st.w->detached() && (!st.grounded || st.ground)) still = false;  // in the air, or on a body
+    parkedTime_ = still ? parkedTime_ + s.dt : 0.0f;
+    if (parkedTime_ < kParkSeconds) return;
+    parkedTime_ = 0;
+    s.rb->Sleep();
 }
 
 // ---- driver requests: inputs, gearbox, engine, drive torque ----
@@ -114,6 +140,7 @@ void CarController::StepDrivetrain(CarStep& s) {
     s.in = inputs_;
     if (!s.driving) s.in = CarInputs{0, 0, 0, 1};
     if (!engineRunning_) s.in.throttle = 0;
+    drivenInputs_ = s.in;
 
     float drivenOmega = 0;
     int drivenCount = 0;

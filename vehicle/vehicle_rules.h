@@ -20,7 +20,8 @@
 //       Right after a wheel came off (wheel.detached() is true and the wheel is a free body already).
 //
 //   OnUprightResetCheck(car, deltaTime)
-//       Every frame (Update) while the car is enabled, with the frame's game time. Rules installed on the car
+//       Every physics step (FixedUpdate) while the car is enabled, with the fixed step's time (a reset moves the
+//       body, so it is timed in steps and lands on the same one at any frame rate). Rules installed on the car
 //       replace the simulation's own upright reset: the car offers what the check needs (speedKmh(),
 //       body()->isKinematic, autoReset, RollAngle(), resetTime, ResetUpright()). Without rules the simulation runs
 //       its default: below 10 km/h, not kinematic, autoReset on, a roll angle in (60, 300) degrees for more than

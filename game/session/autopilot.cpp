@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/transform.h"
 #include "engine/math/mathf.h"
 #include "engine/time/time.h"
 #include "game/session/track_path.h"
@@ -26,17 +25,20 @@ void Autopilot::FixedUpdate() {
     }
     if (!path) path = engine::FindObjectOfType<TrackPath>();
     if (!car || !path || path->points.empty() || !car->canControl()) return;
+    // The physics step's own clock: the frame's game time is the same for every step of a frame.
+    const double now = engine::Time::fixedTime();
     lastInputs = Compute(*car, *path);
-    lastInputs = Unstick(lastInputs, car->speedKmh(), engine::Time::time());
-    if (style == AutopilotStyle::Keyboard) lastInputs = Keys(lastInputs, engine::Time::time());
+    lastInputs = Unstick(lastInputs, car->speedKmh(), now);
+    if (style == AutopilotStyle::Keyboard) lastInputs = Keys(lastInputs, now);
     car->SetInputs(lastInputs);
     if (onInputs) onInputs(lastInputs);
 }
 
 engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
-    engine::Transform* t = c.transform();
-    engine::Vector3 pos = t->position();
-    engine::Quaternion rot = t->rotation();
+    // The body's own pose, not the Transform's (blended between steps for drawing, so it lags by a share of a
+    // step that depends on the frame rate).
+    engine::Vector3 pos = c.position();
+    engine::Quaternion rot = c.rotation();
     // A driver whose keys land late steers for where the car will be by then (its speed and turn carried on).
     if (style == AutopilotStyle::Keyboard && c.body()) {
         pos = pos + c.body()->velocity() * reactionDelay;
@@ -61,9 +63,7 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
         along += (p.points[target + 1].position - p.points[target].position).magnitude();
         ++target;
     }
-    const engine::Vector3 local = style == AutopilotStyle::Keyboard
-                                      ? engine::Quaternion::Inverse(rot) * (p.WorldPoint(target) - pos)
-                                      : t->InverseTransformPoint(p.WorldPoint(target));
+    const engine::Vector3 local = engine::Quaternion::Inverse(rot) * (p.WorldPoint(target) - pos);
 
     // Pure pursuit: the wheel angle whose arc passes through the target.
     const auto& params = c.params;
@@ -95,7 +95,7 @@ engine::CarInputs Autopilot::Compute(engine::CarController& c, TrackPath& p) {
     }
     // Rolling backwards (the brake at a standstill selects reverse, and holding it would drive the car
     // backwards ever faster): gas, which takes it forward again.
-    const float forwardSpeed = c.body() ? engine::Vector3::Dot(c.body()->velocity(), t->forward()) : 0.0f;
+    const float forwardSpeed = c.forwardSpeed();
     if (p.points[progress].commit || forwardSpeed < -0.5f) {
         in.throttle = 1;
         return in;

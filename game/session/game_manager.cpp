@@ -181,7 +181,7 @@ bool GameManager::ResetCar() {
     return true;
 }
 
-void GameManager::Update() {
+void GameManager::FixedUpdate() {
     engine::CarController* car = playerCar();
     const auto clear = [this] {
         stallTime = 0;
@@ -190,14 +190,14 @@ void GameManager::Update() {
     };
     if (!car || isGameEnd || isShowWin || !car->canControl()) return clear();
     if (UIManager* ui = UIManager::Instance.get(); ui && ui->IsLoseShowing()) return clear();
-    const engine::Vector3 pos = car->transform()->position();
+    const engine::Vector3 pos = car->position();
     if (car->isVizuRivozMode && pos.y < car->posStartY) return clear();
     // Gas or reverse held: the driver is trying (backing up and trying again counts: a car rocking in a corner
     // it cannot leave is stalled). Both let go of for kStallIdleSeconds clears the count: a parked car is left
     // alone, but a driver who lifts off for a moment between tries is not.
-    const engine::CarInputs& in = car->inputs();
+    const engine::CarInputs& in = car->drivenInputs();
     if (in.throttle <= 0.1f && in.brake <= 0.1f) {
-        stallIdle += engine::Time::deltaTime();
+        stallIdle += engine::Time::fixedDeltaTime();
         if (stallIdle > kStallIdleSeconds) clear();
         return;
     }
@@ -213,7 +213,7 @@ void GameManager::Update() {
         stallTime = 0;
         return;
     }
-    stallTime += engine::Time::deltaTime();
+    stallTime += engine::Time::fixedDeltaTime();
     if (stallTime > kStallSeconds) {
         SessionEvents::Emit("stall");
         const int checkpoint = LoadingManager::Instance() ? LoadingManager::Instance()->checkpointIndex : -1;

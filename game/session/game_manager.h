@@ -85,13 +85,15 @@ public:
     // ResetCar (a car rocking at the foot of a loop it is too slow for, wedged against a wall). Only time with a
     // pedal held counts; letting go of both for kStallIdleSeconds clears the count. A VizuRivoz car below its
     // stuck line is left to the stuck loss. A second stall before the car has passed another checkpoint ends the
-    // run as stuck instead of putting it back again (a car that cannot go on would be put back for ever).
+    // run as stuck instead of putting it back again (a car that cannot go on would be put back for ever). The
+    // watch runs in the physics step (its reset moves the car), so it puts the car back on the same step at any
+    // frame rate.
     static constexpr float kStallGain = 3;
     static constexpr float kStallSeconds = 20;
     static constexpr float kStallIdleSeconds = 3;
     float stallTime = 0;
     float stallIdle = 0;  // both pedals let go of, so far
-    void Update() override;
+    void FixedUpdate() override;
     void LoadGraphicQuality();
     void SetQuality(int index);
     void SelectVehicle(int index) { selectedVehicleIndex = index; }

@@ -86,7 +86,7 @@ void GameVehicleRules::OnUprightResetCheck(engine::CarController& car, float dt)
             car.resetTime = 0;
         }
     }
-    if (!car.isShowResult && car.isVizuRivozMode && car.transform()->position().y < car.posStartY && !ended) {
+    if (!car.isShowResult && car.isVizuRivozMode && car.position().y < car.posStartY && !ended) {
         car.loseTime += dt;
         if (car.loseTime > 7.0f) {
             ShowLose("YOUR CAR IS STUCK!");

@@ -92,13 +92,6 @@ class FrameRate : public ::testing::TestWithParam<Play> {};
 
 TEST_P(FrameRate, AutoplayWinsTheLevel) {
     const Play& p = GetParam();
-    // Known: at 144 frames a second and with frames of 1/60 s +-50 % the smooth autopilot comes out of Track 1's
-    // loop (x 388-412) into the half pipe's entry, loses a wheel there and cannot make the loop again from the
-    // second checkpoint: the run ends as stuck (the second stall). Track 1's loop exit waits to be made less
-    // sharp; these two runs wait for it.
-    if (std::string(p.mode) == "Track" &&
-        (std::string(p.pace.name) == "Fps144" || std::string(p.pace.name) == "Jitter60Half"))
-        GTEST_SKIP() << "Track 1's loop exit (see above)";
     ASSERT_TRUE(std::filesystem::exists(GameBinary())) << GameBinary() << " is not built";
     testing_support::TempDir dir;
     std::vector<std::string> args = {"--headless", "--autoplay", "--mode",       p.mode,

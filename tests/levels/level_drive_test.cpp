@@ -231,7 +231,7 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
         {"ramp mixing points and shape", "\"leadIn\": 10,", "\"leadIn\": 10, \"points\": [[0, 0, 0], [1, 0, 0]],",
          "t.json: pieces[4]: unknown field, the 2nd of this object (expected one of kind, points, roll,"},
         {"closed tube too narrow an arc", "\"arc\": 180", "\"arc\": 10", "t.json: pieces[7].arc: expected a number from 30"},
-        {"tube has no width", "\"radius\": 4, \"arc\": 180", "\"radius\": 4, \"width\": 8",
+        {"tube has no width", "\"radius\": 6, \"arc\": 180", "\"radius\": 6, \"width\": 8",
          "t.json: pieces[7]: unknown field, the 4th of this object (expected one of kind, points, roll, radius,"},
         {"platform has no walls", "\"thickness\": 1.5,", "\"thickness\": 1.5, \"wallHeight\": 1,",
          "t.json: pieces[0]: unknown field, the 5th of this object (expected one of kind, points, roll, width,"},
@@ -245,14 +245,14 @@ TEST(LevelPieces, ShapesAndSettingsOfPiecesAreCheckedWhenTheFileIsRead) {
     session_test::ExpectEditsRefused(good, cases);
 
     // Shapes become points in the level: the big ramp rises to its lip, the loop's exit is `offset` to the right
-    // of its entry (the car starts facing +X, so right is -Z).
+    // of its entry (the car starts facing +X, so right is -Z) and runs on for its exit length.
     auto def = game::ParseLevel(good, "t.json");
     const game::PieceDef& ramp = def->pieces[4];
     EXPECT_NEAR(ramp.points.back().x, 240.0f, 1e-3f);
     EXPECT_NEAR(ramp.points.back().y, 23.5f, 1e-3f);
     const game::PieceDef& loop = def->pieces[6];
     EXPECT_NEAR(loop.points.front().x, 388.0f, 1e-3f);
-    EXPECT_NEAR(loop.points.back().x, 412.0f, 1e-3f);
+    EXPECT_NEAR(loop.points.back().x, 430.0f, 1e-3f);  // a 30 m exit straight
     EXPECT_NEAR(loop.points.back().z, -10.0f, 1e-3f);
     float top = 0;
     for (const auto& p : loop.points) top = std::max(top, p.y);

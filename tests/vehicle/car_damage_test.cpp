@@ -245,6 +245,10 @@ TEST_F(CarDamage, TheRulePointsRunWithTheirArguments) {
         EXPECT_EQ(rules->wheelSteps[static_cast<size_t>(i)].wheel, i);
         EXPECT_FALSE(rules->wheelSteps[static_cast<size_t>(i)].onGround);
     }
+    // The upright check runs in the physics steps once the car has started: from the next frame on, one call a
+    // step with the fixed step's time.
+    EXPECT_TRUE(rules->uprightDt.empty());
+    Frames(1);
     ASSERT_EQ(rules->uprightDt.size(), 1u);
     EXPECT_FLOAT_EQ(rules->uprightDt[0], 1.0f / 60.0f);
 

@@ -171,6 +171,33 @@ TEST_F(CarDrive, BrakesToRestWithoutCreepingOrShaking) {
     }
 }
 
+// A car nobody drives falls asleep once it has stood still for a little over two seconds and then keeps its pose
+// to the bit however long it waits (the pose it is handed to the driver in must not depend on how long the level's
+// intro took); the gas wakes it and it drives off. A car whose driver holds the wheel turned stays awake.
+TEST_F(CarDrive, AParkedCarSleepsWithoutMovingAndTheGasWakesIt) {
+    AddGround();
+    CarController* car = SpawnSedan();
+    Settle(car);
+    EXPECT_FALSE(car->body()->IsSleeping()) << "not before it has stood still for a while";
+    Drive(car, {}, 3.0f);
+    ASSERT_TRUE(car->body()->IsSleeping());
+    const Vector3 p = car->position();
+    const Quaternion q = car->rotation();
+    Drive(car, {}, 3.0f);
+    EXPECT_TRUE(car->body()->IsSleeping());
+    EXPECT_EQ(car->position(), p);
+    EXPECT_EQ(car->rotation(), q);
+    EXPECT_EQ(car->groundedWheelCount(), 4) << "asleep on its wheels";
+
+    Drive(car, {1, 0, 0, 0}, 1.0f);
+    EXPECT_FALSE(car->body()->IsSleeping());
+    EXPECT_GT(car->speedKmh(), 10.0f);
+
+    Drive(car, {0, 1, 0, 0}, 6.0f, [&] { return car->speedKmh() < 0.1f; });
+    Drive(car, {0, 0, 0.5f, 0}, 4.0f);
+    EXPECT_FALSE(car->body()->IsSleeping()) << "a hand on the wheel keeps it awake";
+}
+
 TEST_F(CarDrive, SteersIntoACircleAndStaysUpright) {
     AddGround();
     CarController* car = SpawnSedan();
