@@ -26,6 +26,7 @@ Rigidbody* CarController::body() const { return rigidbody.get(); }
 
 void CarController::SetCanControl(bool value) {
     canControl_ = value;
+    if (value) brakingToStop_ = false;
     if (!value) {
         inputs_.throttle = 0;
         inputs_.brake = 0;

@@ -103,6 +103,11 @@ public:
     const CarInputs& drivenInputs() const { return drivenInputs_; }
     // Throttle, brake and steering 0, handbrake 1 (whatever the control flag).
     void Stop();
+    // Every wheel locked until the car may be controlled again (SetCanControl(true)): a car that has finished
+    // stops on the deck on its tyres' grip instead of rolling on. The gearbox never takes it for a request to
+    // back up.
+    void BrakeToStop() { brakingToStop_ = true; }
+    bool brakingToStop() const { return brakingToStop_; }
     // Puts the meshes back over the next frames (repairDuration) and re-attaches lost wheels.
     void Repair();
     bool repairing() const;
@@ -197,6 +202,7 @@ private:
     void Park(const car_step::CarStep& s, bool idle);
 
     bool canControl_ = true;
+    bool brakingToStop_ = false;
     bool engineRunning_ = true;
     bool showroom_ = false;
     int presetIndex_ = 0;

@@ -160,6 +160,7 @@ void CarController::StepDrivetrain(CarStep& s) {
                               s.in.brake, s.dt);
     s.pedals = drivetrain::MapPedals(gearbox_, s.in.throttle, s.in.brake);
     if (!engineRunning_ || !s.driving) s.pedals.drive = 0;
+    if (brakingToStop_) s.pedals = {0.0f, 1.0f};
     rpm_ = engineRunning_
                ? drivetrain::EngineRpm(params.engine, params.transmission, gearbox_.gear, drivenOmega, s.pedals.drive)
                : 0.0f;
@@ -384,6 +385,9 @@ void CarController::PrepareTyres(CarStep& s) {
         if (s.hold) brake = std::max(brake, params.brakes.brakeTorque);
         cw->brakeTorque = brake;
         st.brakeLimit = brake * dt;
+        // A finished car's wheels are locked: whatever it weighs (the finish makes it very heavy so that nothing
+        // pushes it), the tyres' grip on the deck stops it, not the brakes' torque.
+        if (brakingToStop_) st.brakeLimit = 1e12f;
         if (!st.grounded) {
             // In the air the brake stops the wheel and it slowly loses spin.
             const float stop = -cw->angularVelocity * I;
@@ -402,7 +406,8 @@ void CarController::PrepareTyres(CarStep& s) {
         const Vector3 lift = s.up * (Vector3::Dot(s.com - st.point, s.up) * (1.0f - rollInfluence));
         st.rT = st.point + lift - s.com;
         st.kN = s.bf.K(st.rN, st.n);
-        st.kF = s.bf.K(st.rT, st.f) + R * R / I;
+        // A locked wheel (a finished car) does not turn: the tyre holds the body alone.
+        st.kF = s.bf.K(st.rT, st.f) + (brakingToStop_ ? 0.0f : R * R / I);
         st.kS = s.bf.K(st.rT, st.s);
 
         // Grip from the slip curves, at the slip the tyre ended the last step with.
@@ -436,9 +441,10 @@ void CarController::SolveTyres(CarStep& s) {
             const Vector3 vp = s.vPred + Vector3::Cross(s.wPred, st.rT) - vGround;
             const float vf = Vector3::Dot(vp, st.f);
             const float limF = st.muLong * normal * dt;
+            if (brakingToStop_) cw->angularVelocity = 0;
             const float pf = Mathf::Clamp(st.pf + (cw->angularVelocity * R - vf) / st.kF, -limF, limF);
             s.Predict(st.f * (pf - st.pf), st.rT);
-            cw->angularVelocity -= (pf - st.pf) * R / I;
+            if (!brakingToStop_) cw->angularVelocity -= (pf - st.pf) * R / I;
             st.pf = pf;
             // Brake to wheel.
             const float pb = Mathf::Clamp(st.pb - cw->angularVelocity * I, -st.brakeLimit, st.brakeLimit);

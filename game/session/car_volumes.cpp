@@ -158,7 +158,12 @@ void CarVolumeWin::OnTriggerEnter(engine::Collider* other) {
     engine::Transform* pp = p ? p->parent() : nullptr;
     if (pp)
         if (auto* platform = pp->gameObject()->GetComponent<LandingPlatform>()) platform->PlayVFX();
-    if (engine::CarController* car = PlayerCar()) car->SetCanControl(false);
+    // The driver's hands come off and the car brakes to a stop on the deck (coasting, it rolled on past the
+    // target and off the far end of the platform while the win screen came up).
+    if (engine::CarController* car = PlayerCar()) {
+        car->SetCanControl(false);
+        car->BrakeToStop();
+    }
     if (gm) {
         gm->isGameEnd = true;
         if (gm->uiWarningExplosion) gm->uiWarningExplosion->SetActive(false);

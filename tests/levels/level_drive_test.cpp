@@ -194,6 +194,20 @@ TEST_F(LevelDrive, TrackOneIsAStuntTrackDrivenInAboutAMinute) {
     EXPECT_LT(upAtTop, -0.9f) << "upside down at the top";
     EXPECT_LE(airborneInLoop, 10) << "the wheels stay on the loop";
     EXPECT_EQ(Count("checkpoint"), 3);
+
+    // After the landing the car brakes to a stop on the deck, on or before the target, and stays there while the
+    // win screen comes up (it used to coast on past the target and off the far end).
+    const game::BoxDef& deck = def->landing.platform;
+    RunUntil([&] { return Happened("win"); }, 5.0);
+    EXPECT_TRUE(Happened("win"));
+    engine::CarController* c = car();
+    ASSERT_NE(c, nullptr);
+    const engine::Vector3 rest = c->position();
+    EXPECT_LT(c->speedKmh(), 1.0f);
+    EXPECT_LT(rest.x, deck.position.x + 1.0f) << "stopped by the target's middle";
+    EXPECT_GT(rest.x, deck.position.x - deck.size.x * 0.5f);
+    EXPECT_LT(std::abs(rest.z - deck.position.z), deck.size.z * 0.5f);
+    EXPECT_GT(rest.y, deck.position.y) << "on the deck, not fallen off it";
 }
 
 TEST_F(LevelDrive, VizuRivozOneIsWonByCrashingThroughItsHazards) {
