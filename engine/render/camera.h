@@ -25,6 +25,11 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 class Camera : public Component {
     STL_COMPONENT(Camera)
 public:
+    Camera();
+    Camera(const Camera& other);  // copies every setting below (a setting added there is copied there too)
+    ~Camera() override;
+    Camera& operator=(const Camera&) = delete;
+
     float fieldOfView = 60.0f;  // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
@@ -60,6 +65,10 @@ public:
     // Draws the camera once now (into targetTexture, or the screen), whether or not it is enabled. False with a
     // logged error when no renderer runs.
     bool Render();
+
+private:
+    // The engine's list of every camera made under it (see camera.cpp); null when made without an engine.
+    std::vector<Camera*>* registry_ = nullptr;
 };
 
 }  // namespace engine
