@@ -80,6 +80,7 @@
 #include "content/demo/demo_scene.h"
 #include "content/records/level_check.h"
 #include "content/game_scene/game_runner.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
@@ -519,6 +520,8 @@ std::optional<int> SetUpEngine(const Options& o, ProfileStore& profile, Display&
     eng.facts().version = STL_VERSION;
     eng.facts().screenWidth = o.width;
     eng.facts().screenHeight = o.height;
+    // No window and no picture asked for: no frame is ever drawn.
+    eng.facts().framesDrawn = d.window != nullptr;
     if (d.window) d.window->UpdateFacts(eng.facts());
     engine::Settings::Install(std::move(profile.store));
     {
@@ -808,6 +811,9 @@ std::optional<int> RunTool(const Options& o) {
 int Run(int argc, char** argv) {
     Options options;
     if (auto done = ParseOptions(argc, argv, options)) return *done;
+    // Without a window nothing is heard (no mixer is opened): the sounds keep their lengths, not their making.
+    if (options.headless || !options.checkLevel.empty() || !options.replayFile.empty())
+        engine::SoundSynth::SetSilent(true);
     if (auto done = RunTool(options)) return *done;
     ProfileStore profile;
     if (auto failed = OpenProfileStore(options, profile)) return *failed;

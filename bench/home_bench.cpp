@@ -7,7 +7,7 @@
 //   cold start    from nothing (SDL, the window and its GL context, the renderer, the engine, the settings store,
 //                 the deployment settings, a fresh profile, the home scene built from its data files) to the
 //                 first home frame drawn and on screen. The loading sequence's fixed waits (the title fill, the
-//                 6 s wait, the fade) come after that frame and are not in it. Target <= 1 s.
+//                 6 s wait, the fade) come after that frame and are not in it. Target <= 0.5 s.
 //   draw calls    of the home panel and of the garage once the loading panel has gone (target <= 150 each)
 //
 // Exit status 1 when a target is missed, 2 without a display.
@@ -148,9 +148,9 @@ int main() {
     std::printf("three-level session through the menus: %s; peak memory %.1f MB (%.1f MB at start)\n",
                 won ? "won" : "NOT won", sessionPeak, rssAtStart);
     std::printf("cold start to the first home frame: %.0f ms (home scene build %.0f ms; fixed waits excluded; "
-                "target <= 1000 ms)\n",
+                "target <= 500 ms)\n",
                 coldMs, buildMs);
     std::printf("draw calls: home panel %.0f, garage %.0f (target <= 150)\n", homeDraws, garageDraws);
-    const bool ok = won && coldMs <= 1000 && homeDraws <= 150 && garageDraws <= 150;
+    const bool ok = won && coldMs <= 500 && homeDraws <= 150 && garageDraws <= 150;
     return ok ? 0 : 1;
 }

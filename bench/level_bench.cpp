@@ -3,17 +3,21 @@
 // process per level. Reports each level's game seconds per wall second of the whole process (start-up, level
 // load, intro, the drive, the win screen and the way home included; target >= 200) and, apart, the cold start
 // to the first frame (`--frames 1`, the best of a few; target <= 0.5 s). At the end: the slowest level.
+// With a display (run it under xvfb-run), also the peak resident memory of Track 1 played in a window for 600
+// frames (the game, SDL and the GL driver together; target <= 130 MB).
 //
 //   build/release/bench/bench_level_bench [--benchmark_filter=VizuRivoz]
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +40,7 @@ fs::path GameBinary() {
 struct Run {
     int status = -1;
     double wallSeconds = 0;
+    double peakMb = 0;  // the process's largest resident set
     std::string output;
 };
 
@@ -58,8 +63,10 @@ Run RunGame(std::vector<std::string> args) {
     const auto start = Clock::now();
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int st = 0;
-        waitpid(pid, &st, 0);
+        struct rusage use {};
+        wait4(pid, &st, 0, &use);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
     }
     r.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
@@ -116,6 +123,15 @@ void BM_ColdStart(benchmark::State& state) {
     state.counters["best_s"] = best;
 }
 
+void BM_WindowedMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        const Run r = RunGame({"--autoplay", "--mode", "Track", "--level", "1", "--frames", "600"});
+        if (r.status != 0 && r.status != 1) state.SkipWithError("the game did not run in a window");
+        state.counters["peak_MB"] = r.peakMb;
+        std::printf("windowed Track 1, 600 frames: peak memory %.1f MB (target <= 130 MB)\n", r.peakMb);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +148,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Level/VizuRivoz" + std::to_string(n)).c_str(), BM_Level, Level{"VizuRivoz", n})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+    if (std::getenv("DISPLAY"))
+        benchmark::RegisterBenchmark("WindowedMemory/Track1", BM_WindowedMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

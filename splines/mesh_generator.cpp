@@ -448,9 +448,40 @@ void MeshGenerator::Start() {
     if (dirty_ && !channels.empty()) Rebuild();
 }
 
+bool MeshGenerator::KeyUnchanged() const {
+    // CurrentKey() == lastKey_, field by field, without making a key (this runs every frame for every generator).
+    const BuildKey& k = lastKey_;
+    const SplineComponent* s = ResolveSpline();
+    if (s != k.spline) return false;
+    if (s) {
+        if (s->spline.version() != k.splineVersion) return false;
+        Matrix4x4 toLocal;
+        if (s->gameObject() != gameObject() && transform() && s->transform())
+            toLocal = transform()->worldToLocalMatrix() * s->transform()->localToWorldMatrix();
+        if (!(toLocal.value == k.splineToLocal.value)) return false;
+    } else if (!(Matrix4x4().value == k.splineToLocal.value)) {
+        return false;
+    }
+    if (channels.size() != k.channels.size()) return false;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const MeshChannel& c = channels[i];
+        const ChannelKey& ck = k.channels[i];
+        if (c.mesh.get() != ck.mesh || (c.mesh ? c.mesh->version() : 0) != ck.meshVersion || c.count != ck.count ||
+            c.fitByLength != ck.fitByLength || !(c.textureScale == ck.textureScale) ||
+            !(c.minScale == ck.minScale) || c.uvMode != ck.uvMode)
+            return false;
+    }
+    if (overriders.size() != k.overriders.size()) return false;
+    for (size_t i = 0; i < overriders.size(); ++i)
+        if (overriders[i].get() != k.overriders[i]) return false;
+    return offset == k.offset && rangeStart == k.rangeStart && rangeEnd == k.rangeEnd &&
+           generateCollider == k.generateCollider && clearUv2 == k.clearUv2 && clearUv3 == k.clearUv3 &&
+           clearUv4 == k.clearUv4 && clearColor == k.clearColor;
+}
+
 void MeshGenerator::LateUpdate() {
     if (channels.empty() && !haveKey_) return;
-    if (dirty_ || !haveKey_ || !(CurrentKey() == lastKey_)) Rebuild();
+    if (dirty_ || !haveKey_ || !KeyUnchanged()) Rebuild();
 }
 
 }  // namespace engine

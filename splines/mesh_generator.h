@@ -149,6 +149,7 @@ private:
         bool operator==(const BuildKey&) const;
     };
     BuildKey CurrentKey() const;
+    bool KeyUnchanged() const;  // CurrentKey() == lastKey_
     // The build, step by step (mesh_generator.cpp): check the inputs, plan every channel's repeats, write the
     // channels' segments, then fill in the normals of slices that have none.
     struct ChannelPlan;

@@ -51,6 +51,9 @@ struct ApplicationFacts {
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     bool isFocused = true;
     bool isPaused = false;
+    // False for a run that never draws a frame (the game without a window, no picture asked for): what only
+    // shows on screen (a driver's arms on the wheel) may be left undone. Nothing the game plays by may depend on it.
+    bool framesDrawn = true;
 };
 
 class Application {

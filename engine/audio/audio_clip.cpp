@@ -12,6 +12,7 @@ namespace engine {
 
 namespace {
 std::atomic<uint64_t> g_nextClipId{1};
+std::atomic<bool> g_silent{false};  // SoundSynth::SetSilent
 constexpr int kRate = 44100;
 constexpr float kTwoPi = 6.28318530718f;
 
@@ -57,6 +58,7 @@ void HighPassLoop(std::vector<float>& s, float cutoff) {
 template <class Sample>
 std::vector<float> Render(float seconds, Sample sample) {
     std::vector<float> s(static_cast<size_t>(seconds * kRate), 0.0f);
+    if (g_silent) return s;
     for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate);
     return s;
 }
@@ -91,7 +93,8 @@ std::shared_ptr<AudioClip> EngineLoop(const char* name, float pulseGain, float h
 template <class Sample>
 std::shared_ptr<AudioClip> Synthesize(const char* name, float seconds, float peak, Sample sample) {
     std::vector<float> s(static_cast<size_t>(seconds * kRate), 0.0f);
-    for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate);
+    if (!g_silent)
+        for (size_t i = 0; i < s.size(); ++i) s[i] = sample(static_cast<float>(i) / kRate);
     Normalize(s, peak);
     return AudioClip::FromSamples(name, kRate, 1, std::move(s));
 }
@@ -268,6 +271,8 @@ std::shared_ptr<AudioClip> SoundSynth::ByName(const std::string& name) {
     if (name == "wind") return Wind();
     return nullptr;
 }
+
+void SoundSynth::SetSilent(bool silent) { g_silent = silent; }
 
 std::shared_ptr<AudioClip> SoundSynth::Shared(const std::string& name) {
     // Process-wide on purpose: a synthesized clip never changes once made, so every engine may share it.

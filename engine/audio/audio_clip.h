@@ -79,6 +79,9 @@ struct SoundSynth {
     static std::shared_ptr<AudioClip> ByName(const std::string& name);
     // The process-wide clip of that name (made on first use; main thread only); null for an unknown name.
     static std::shared_ptr<AudioClip> Shared(const std::string& name);
+    // For a process that never plays a sound (the game without a window): clips made from now on are silence of
+    // the same names and lengths, with no time spent making the sounds. Set before the first clip is made.
+    static void SetSilent(bool silent);
 
     // The engine speed the engine loops were recorded at: played at pitch rpm / kEngineClipRpm they sound
     // like the engine at rpm (firing frequency = rpm / 60 x 2 for four cylinders: 80 Hz here).

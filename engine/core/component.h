@@ -72,9 +72,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // A class that does not override one of these three lands here the first time it is called: the engine then
+    // stops calling it for this component (the frame visits thousands of components, most with nothing to do).
+    virtual void FixedUpdate() { state_.noFixedUpdate = true; }
+    virtual void Update() { state_.noUpdate = true; }
+    virtual void LateUpdate() { state_.noLateUpdate = true; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider* /*other*/) {}
@@ -92,6 +94,7 @@ public:
         bool registered = false;    // in the engine's behaviour list
         bool pendingStart = false;
         bool destroyed = false;     // Destroy requested
+        bool noFixedUpdate = false, noUpdate = false, noLateUpdate = false;  // not overridden (seen once called)
         uint64_t serial = 0;        // creation order
         int order = 0;              // cached ExecutionOrder()
     };

@@ -21,6 +21,15 @@ bool OrderLess(const Component* a, const Component* b) {
     if (x.order != y.order) return x.order < y.order;
     return x.serial < y.serial;
 }
+
+// The three per-frame passes over the behaviours, and the flag of each that says a component has nothing for it.
+constexpr int kFixedPass = 0, kUpdatePass = 1, kLatePass = 2;
+template <int Pass>
+bool NothingToDo(const Component::State& st) {
+    if constexpr (Pass == kFixedPass) return st.noFixedUpdate;
+    else if constexpr (Pass == kUpdatePass) return st.noUpdate;
+    else return st.noLateUpdate;
+}
 }  // namespace
 
 Engine::Engine() {
@@ -137,13 +146,13 @@ void Engine::RunFrame(double realSeconds) {
     for (Subsystem* s : std::vector<Subsystem*>(subsystems_)) s->PreUpdate();
 
     // 4. Update
-    ForEachBehaviour([](Component* c) { c->Update(); });
+    ForEachBehaviour<kUpdatePass>([](Component* c) { c->Update(); });
     // 5. scheduler
     scheduler_.Tick(t.time, t.realtimeSinceStartup, t.frameCount);
     // 6. tweens
     tweens_->Update(gameDt, t.unscaledDeltaTime);
     // 7. LateUpdate
-    ForEachBehaviour([](Component* c) { c->LateUpdate(); });
+    ForEachBehaviour<kLatePass>([](Component* c) { c->LateUpdate(); });
 
     // 8. destroy queue and scene loads
     ProcessDestroyQueue();
@@ -165,7 +174,7 @@ void Engine::FixedSteps() {
     while (accumulator_ + 1e-9 >= fixed && steps < t.maxFixedStepsPerFrame) {
         t.inFixedTimeStep = true;
         t.deltaTime = t.fixedDeltaTime;
-        ForEachBehaviour([](Component* c) { c->FixedUpdate(); });
+        ForEachBehaviour<kFixedPass>([](Component* c) { c->FixedUpdate(); });
         for (Subsystem* s : std::vector<Subsystem*>(subsystems_)) s->FixedStep(t.fixedDeltaTime);
         t.fixedTime += fixed;
         accumulator_ -= fixed;
@@ -193,7 +202,7 @@ void Engine::PrepareBehaviours() {
     }
 }
 
-template <class F>
+template <int Pass, class F>
 void Engine::ForEachBehaviour(F&& f) {
     PrepareBehaviours();
     const size_t n = behaviours_.size();
@@ -201,7 +210,7 @@ void Engine::ForEachBehaviour(F&& f) {
         Component* c = behaviours_[i];
         if (!c) continue;
         const auto& st = c->engineState();
-        if (!st.started || st.destroyed || !c->isActiveAndEnabled()) continue;
+        if (NothingToDo<Pass>(st) || !st.started || st.destroyed || !c->isActiveAndEnabled()) continue;
         f(c);
     }
 }

@@ -190,7 +190,8 @@ public:
 private:
     void FixedSteps();
     void PrepareBehaviours();
-    template <class F>
+    // Pass: which of the component's no* flags says it has nothing to do (kFixedPass, kUpdatePass, kLatePass).
+    template <int Pass, class F>
     void ForEachBehaviour(F&& f);
     void ActivateOne(Component* c);
     void RebuildObjectList();

@@ -12,6 +12,42 @@
 
 namespace engine {
 
+namespace {
+// Every camera made under an engine (Engine::EnsureState), live or not, enabled or not: finding the cameras then
+// looks at these few instead of every object of the scene. The slot outlives every object of its engine, so a
+// camera's destructor can always take itself out.
+struct CameraRegistry {
+    std::vector<Camera*> cameras;
+};
+std::vector<Camera*>* Registry() {
+    CameraRegistry* reg = Engine::CurrentState<CameraRegistry>();
+    return reg ? &reg->cameras : nullptr;
+}
+}  // namespace
+
+Camera::Camera() : registry_(Registry()) {
+    if (registry_) registry_->push_back(this);
+}
+
+Camera::Camera(const Camera& other) : Component(other), registry_(Registry()) {
+    fieldOfView = other.fieldOfView;
+    nearClipPlane = other.nearClipPlane;
+    farClipPlane = other.farClipPlane;
+    orthographic = other.orthographic;
+    orthographicSize = other.orthographicSize;
+    clearFlags = other.clearFlags;
+    backgroundColor = other.backgroundColor;
+    depth = other.depth;
+    targetTexture = other.targetTexture;
+    rect = other.rect;
+    cullingMask = other.cullingMask;
+    if (registry_) registry_->push_back(this);
+}
+
+Camera::~Camera() {
+    if (registry_) registry_->erase(std::remove(registry_->begin(), registry_->end(), this), registry_->end());
+}
+
 Camera* Camera::main() {
     for (Camera* c : allCameras())
         if (c->CompareTag("MainCamera")) return c;
@@ -21,12 +57,18 @@ Camera* Camera::main() {
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     Engine* e = Engine::CurrentOrNull();
-    if (!e) return out;
-    for (GameObject* go : e->allObjects()) {
-        if (!go || !go->activeInHierarchy() || go->isTemplate() || go->destroyRequested) continue;
-        for (Camera* c : go->GetComponents<Camera>())
-            if (c->enabled()) out.push_back(c);
+    const std::vector<Camera*>* reg = e ? Registry() : nullptr;
+    if (!reg) return out;
+    for (Camera* c : *reg) {
+        const GameObject* go = c->gameObject();
+        if (!go || !go->activeInHierarchy() || go->isTemplate() || go->destroyRequested || !c->enabled()) continue;
+        out.push_back(c);
     }
+    // In the order of the engine's objects (and of their components on one object), then by depth.
+    std::sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) {
+        const size_t ia = a->gameObject()->engineIndex, ib = b->gameObject()->engineIndex;
+        return ia != ib ? ia < ib : a->engineState().serial < b->engineState().serial;
+    });
     std::stable_sort(out.begin(), out.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
 }

@@ -25,6 +25,11 @@ enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 class Camera : public Component {
     STL_COMPONENT(Camera)
 public:
+    Camera();
+    Camera(const Camera& other);  // copies every setting below (a setting added there is copied there too)
+    ~Camera() override;
+    Camera& operator=(const Camera&) = delete;
+
     float fieldOfView = 60.0f;  // vertical, degrees
     // Below this aspect (width / height) the view stops narrowing: the vertical field of view widens so that the
     // horizontal one stays what it is at this aspect, and a tall (portrait) window still shows the road beside
@@ -66,6 +71,10 @@ public:
     // Draws the camera once now (into targetTexture, or the screen), whether or not it is enabled. False with a
     // logged error when no renderer runs.
     bool Render();
+
+private:
+    // The engine's list of every camera made under it (see camera.cpp); null when made without an engine.
+    std::vector<Camera*>* registry_ = nullptr;
 };
 
 }  // namespace engine

@@ -15,17 +15,29 @@ GroupState GroupState::Combine(const GroupState& above, const CanvasGroup& g) {
 
 GroupState EffectiveGroupState(const GameObject* go) {
     // Collect the chain from the object up to the first group that ignores its parents, then fold from the top.
-    std::vector<const CanvasGroup*> chain;
+    // Asked for every selectable every frame: the chain is kept on the stack while it is short.
+    constexpr size_t kShort = 16;
+    const CanvasGroup* shortChain[kShort];
+    std::vector<const CanvasGroup*> longChain;
+    size_t count = 0;
     bool stop = false;
     for (const Transform* t = go ? go->transform() : nullptr; t && !stop; t = t->parent()) {
-        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->isActiveAndEnabled()) continue;
-            chain.push_back(g);
+        for (const auto& component : t->gameObject()->components()) {
+            const auto* g = dynamic_cast<const CanvasGroup*>(component.get());
+            if (!g || !g->isActiveAndEnabled()) continue;
+            if (count < kShort) {
+                shortChain[count] = g;
+            } else {
+                if (longChain.empty()) longChain.assign(shortChain, shortChain + kShort);
+                longChain.push_back(g);
+            }
+            ++count;
             if (g->ignoreParentGroups) stop = true;
         }
     }
+    const CanvasGroup* const* chain = count <= kShort ? shortChain : longChain.data();
     GroupState s;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) s = GroupState::Combine(s, **it);
+    for (size_t i = count; i-- > 0;) s = GroupState::Combine(s, *chain[i]);
     return s;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/application.h"
 #include "engine/core/game_object.h"
 #include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
@@ -115,6 +116,8 @@ void DriverFigure::FixedUpdate() {
 }
 
 void DriverFigure::LateUpdate() {
+    // The figure's pose only shows; what it senses (FixedUpdate) is kept either way.
+    if (!engine::Application::facts().framesDrawn) return;
     if (car && steeringWheel) {
         float lock = car->steerLimit();
         if (lock < 0.5f) lock = std::max(0.5f, car->params.steering.maxAngle);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/application.h"
 #include "engine/math/mathf.h"
 
 namespace game {
@@ -120,6 +121,10 @@ void ObjectConstraint::UpdateIK(float w) {
 }
 
 }  // namespace IK
+
+void DriverIKRig::LateUpdate() {
+    if (engine::Application::facts().framesDrawn) Solve();
+}
 
 void DriverIKRig::Solve() {
     if (!proxy) return;

@@ -106,7 +106,7 @@ public:
     engine::Ref<IK::TwoBoneIKConstraint> doorLeftArm;
 
     int ExecutionOrder() const override { return kExecutionOrder; }
-    void LateUpdate() override { Solve(); }
+    void LateUpdate() override;  // Solve(), when frames are drawn
     // One pass of every constraint with the proxy's current weights.
     void Solve();
 };

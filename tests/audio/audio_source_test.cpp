@@ -2,7 +2,11 @@
 // frame, pitch changes reach looping voices, one-shots overlap; and the synthesised clips are sound loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <memory>
+#include <vector>
 #include <string>
 
 #include "engine/audio/audio_clip.h"
@@ -152,6 +156,26 @@ TEST(SoundSynthTest, LoopsAreOneSecondAndJoinWithoutAClick) {
         const float seam = std::fabs(c->samples.front() - c->samples.back());
         EXPECT_LE(seam, largest) << name;
     }
+}
+
+// A run that is never heard makes silence of the same names and lengths (game code times sounds by their lengths).
+TEST(SoundSynthTest, SilentClipsKeepTheirNamesAndLengths) {
+    const char* names[] = {"click", "popup", "engine", "engineLoad", "engineCoast", "tyres", "crash", "explosion",
+                           "chime", "break", "landing", "wind"};
+    std::vector<std::shared_ptr<engine::AudioClip>> heard;
+    for (const char* name : names) heard.push_back(SoundSynth::ByName(name));
+    SoundSynth::SetSilent(true);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        auto quiet = SoundSynth::ByName(names[i]);
+        ASSERT_TRUE(quiet && heard[i]) << names[i];
+        EXPECT_EQ(quiet->name, heard[i]->name);
+        EXPECT_EQ(quiet->samples.size(), heard[i]->samples.size()) << names[i];
+        EXPECT_FLOAT_EQ(quiet->length(), heard[i]->length()) << names[i];
+        EXPECT_TRUE(std::all_of(quiet->samples.begin(), quiet->samples.end(), [](float v) { return v == 0.0f; }))
+            << names[i];
+    }
+    SoundSynth::SetSilent(false);
+    EXPECT_EQ(SoundSynth::ByName("crash")->samples, heard[6]->samples);
 }
 
 }  // namespace

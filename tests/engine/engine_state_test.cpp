@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/quality_settings.h"
@@ -154,6 +155,52 @@ TEST(EngineState, ComponentsLeaveTheRegistriesOfTheirOwnEngine) {
     e.StepFrames(1);
     EXPECT_TRUE(Canvas::ActiveCanvases().empty());
     EXPECT_TRUE(AudioSource::all().empty());
+}
+
+// The cameras found are the enabled ones on active, live objects, in the order of the objects (then by depth),
+// whether made, copied or taken away; another engine's cameras are not among them.
+TEST(EngineState, CamerasAreFoundInObjectOrderThenByDepth) {
+    Engine e;
+    auto make = [](const char* name, float depth) {
+        Camera* c = GameObject::Create(name)->AddComponent<Camera>();
+        c->depth = depth;
+        return c;
+    };
+    Camera* a = make("A", 1);
+    Camera* b = make("B", 0);
+    Camera* c = make("C", 1);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, a, c}));
+    EXPECT_EQ(Camera::main(), nullptr);
+    c->gameObject()->set_tag("MainCamera");
+    a->gameObject()->set_tag("MainCamera");
+    EXPECT_EQ(Camera::main(), a);
+
+    a->set_enabled(false);
+    b->gameObject()->SetActive(false);
+    EXPECT_EQ(Camera::allCameras(), std::vector<Camera*>{c});
+    EXPECT_EQ(Camera::main(), c);
+
+    c->fieldOfView = 35.0f;
+    c->cullingMask = 6;
+    Camera* copy = Instantiate(c);
+    EXPECT_EQ(copy->fieldOfView, 35.0f);
+    EXPECT_EQ(copy->cullingMask, 6);
+    EXPECT_EQ(copy->depth, 1.0f);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{c, copy}));
+
+    Destroy(c->gameObject());
+    EXPECT_EQ(Camera::allCameras(), std::vector<Camera*>{copy});  // asked to go: no longer found
+    e.StepFrames(1);
+    EXPECT_EQ(Camera::main(), copy);
+    {
+        Engine other;
+        EXPECT_TRUE(Camera::allCameras().empty());
+        make("Other", 0);
+        EXPECT_EQ(Camera::allCameras().size(), 1u);
+    }
+    a->set_enabled(true);
+    b->gameObject()->SetActive(true);
+    EXPECT_EQ(Camera::allCameras(), (std::vector<Camera*>{b, a, copy}));
 }
 
 }  // namespace
