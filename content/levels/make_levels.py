@@ -529,11 +529,12 @@ def cones(n):
     return put
 
 
-def walkers(n):
+def walkers(n, off=1.5):
+    """n walkers along the road, off metres left and right of its middle in turn."""
     def put(c, pts, length, width):
         for i in range(n):
             along = length * (i + 1) / (n + 1)
-            p = c.on(pts, along, (i % 2 - 0.5) * 3)
+            p = c.on(pts, along, (i % 2 - 0.5) * 2 * off)
             c.hazards.append({"kind": "pedestrian", "position": vec(p), "yaw": r2(c.yaw)})
     return put
 
@@ -1073,7 +1074,7 @@ def t20(c):  # the final: every stunt, bigger
     c.road(100)
     c.checkpoint()
     c.road(100)
-    c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80, hazards=walkers(2)); c.hairpin(-1, 13, width=10)
+    c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80, hazards=walkers(2, off=3)); c.hairpin(-1, 13, width=10)
     c.road(100, width=10, kmh=80)
     c.hairpin(1, 13, width=10); c.road(100, width=10, kmh=80); c.hairpin(-1, 13, width=10)
     c.road(120)

@@ -34,9 +34,9 @@ bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag) {
 
 void PedestrianWalk::Start() { origin_ = transform()->localPosition(); }
 
-void PedestrianWalk::Update() {
+void PedestrianWalk::FixedUpdate() {
     if (stride <= 0 || speed <= 0) return;
-    phase_ += engine::Time::deltaTime() * speed / stride;
+    phase_ += engine::Time::fixedDeltaTime() * speed / stride;
     const float x = std::sin(phase_ * 6.2831853f) * stride * 0.5f;
     // Along the figure's own sideways axis, whichever way the designer turned it.
     transform()->set_localPosition(origin_ + transform()->localRotation() * engine::Vector3{x, 0, 0});

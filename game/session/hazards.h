@@ -31,14 +31,15 @@ namespace game {
 bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag);
 
 // The walking figure's animation: walks back and forth sideways (along the figure's own X axis) over `stride`
-// metres at `speed` (what the animator of a pedestrian does while it is enabled).
+// metres at `speed` (what the animator of a pedestrian does while it is enabled). It walks on the physics step:
+// the figure's bodies are what a car hits, so where it stands must not depend on the frame rate.
 class PedestrianWalk : public engine::Component {
     STL_COMPONENT(PedestrianWalk)
 public:
     float stride = 3;
     float speed = 1.2f;
     void Start() override;
-    void Update() override;
+    void FixedUpdate() override;
 
 private:
     engine::Vector3 origin_;
