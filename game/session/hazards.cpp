@@ -130,17 +130,36 @@ void DebrisSettle::Start() {
 void DebrisSettle::FixedUpdate() {
     const float dt = engine::Time::fixedDeltaTime();
     age_ += dt;
-    // The camera is looked up once (finding it walks every object), not at every step of every heap of debris.
-    if (age_ >= farAfterSeconds && !camera_) camera_ = engine::Camera::main();
-    engine::Camera* cam = age_ >= farAfterSeconds ? camera_.get() : nullptr;
-    const engine::Vector3 eye = cam ? cam->transform()->position() : engine::Vector3::zero();
-    const engine::Vector3 look = cam ? cam->transform()->forward() : engine::Vector3::zero();
+    // The player's view, from the player car's physics pose: the chase camera rides `kViewBehindCar` metres
+    // behind the car looking its way. The camera itself moves once per drawn frame, so taking it would make which
+    // pieces are switched off (and so how a smash level plays on) depend on the frame rate. Without a car (a
+    // scene of its own), the main camera.
+    bool viewer = false;
+    engine::Vector3 eye, look;
+    if (age_ >= farAfterSeconds) {
+        engine::VehicleSystem* vehicles = engine::VehicleSystem::Find();
+        if (engine::CarController* car = vehicles ? vehicles->activePlayerCar() : nullptr; car && car->body()) {
+            engine::Vector3 heading = car->rotation() * engine::Vector3::forward();
+            heading.y = 0;
+            look = heading.sqrMagnitude() > 1e-4f ? heading.normalized() : engine::Vector3::forward();
+            eye = car->position() - look * kViewBehindCar;
+            viewer = true;
+        } else {
+            // Looked up once (finding it walks every camera), not at every step of every heap of debris.
+            if (!camera_) camera_ = engine::Camera::main();
+            if (engine::Camera* cam = camera_.get()) {
+                eye = cam->transform()->position();
+                look = cam->transform()->forward();
+                viewer = true;
+            }
+        }
+    }
     for (Piece& p : pieces_) {
         engine::Rigidbody* rb = p.rb.get();
         if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
-        const engine::Vector3 away = rb->transform()->position() - eye;
-        if (cam && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
-            rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the camera
+        const engine::Vector3 away = rb->position() - eye;
+        if (viewer && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
+            rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the view
             continue;
         }
         if (rb->IsSleeping()) {

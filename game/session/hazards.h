@@ -81,9 +81,10 @@ public:
 // The pieces of a broken obstacle settling (on the piece container, added when it breaks): a piece that stays
 // slow (below `slowSpeed` m/s and `slowSpin` rad/s) for `slowSeconds` is put to sleep, so resting debris costs
 // the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece out of
-// sight is switched off: more than `farMetres` from the camera (fallen off the track), or more than
-// `behindMetres` behind it (left behind by the car the camera follows), so nobody sees it go. Loose pieces
-// tumbling down a slope against the track mesh are most of a smash level's physics.
+// sight is switched off: more than `farMetres` from the player's view (fallen off the track), or more than
+// `behindMetres` behind it (left behind by the car), so nobody sees it go. The view is where the chase camera
+// rides, worked out from the player car's physics pose (see FixedUpdate). Loose pieces tumbling down a slope
+// against the track mesh are most of a smash level's physics.
 class DebrisSettle : public engine::Component {
     STL_COMPONENT(DebrisSettle)
 public:
@@ -93,6 +94,7 @@ public:
     float farAfterSeconds = 2.0f;
     float farMetres = 60.0f;
     float behindMetres = 3.0f;
+    static constexpr float kViewBehindCar = 6.0f;  // the chase camera's distance behind the car
 
     void Start() override;
     void FixedUpdate() override;
