@@ -11,8 +11,8 @@
 #   stl_layer(<target> FOLDER <folder> MAY_INCLUDE <our folders...> [DENY <sdl|gl|bullet>...])
 #     Our folders not listed after MAY_INCLUDE (of engine vehicle splines sdk game content backends app) and
 #     the listed libraries become poison for <target>'s own sources. Consumers of <target> are not affected.
-#   stl_layer_sources(<target> OUTSIDE <folder> DENY <sdl|gl|bullet>...)
-#     The same for the sources of <target> that are not under <folder> (e.g. Bullet outside engine/physics).
+#     The rule is per target: sources that need another rule (Bullet in engine/physics/) are a target of their
+#     own (stl_module's APART), so that every source of a target compiles with the same flags.
 #
 # The poison folders live in the build tree (build/<preset>/layers/) and are regenerated at configure time
 # from the headers actually installed and present in the tree; a header added to one of our folders re-runs
@@ -139,22 +139,6 @@ function(stl_layer target)
     return()  # no sources of its own yet
   endif()
   target_include_directories(${target} BEFORE PRIVATE "${dir}" ${deny})
-endfunction()
-
-function(stl_layer_sources target)
-  cmake_parse_arguments(L "" "OUTSIDE" "DENY" ${ARGN})
-  _stl_deny_dirs(deny ${L_DENY})
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    return()
-  endif()
-  get_target_property(srcs ${target} SOURCES)
-  foreach(src IN LISTS srcs)
-    file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${src}")
-    if(NOT rel MATCHES "^${L_OUTSIDE}/")
-      set_property(SOURCE "${src}" TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES ${deny})
-    endif()
-  endforeach()
 endfunction()
 
 # stl_layer_probe(<name> <target> <include>): a test that the rule holds. It compiles a one-line source,
