@@ -19,17 +19,17 @@ namespace {
 struct CameraRegistry {
     std::vector<Camera*> cameras;
 };
-std::vector<Camera*>* Registry() {
+std::vector<Camera*>* CameraList() {
     CameraRegistry* reg = Engine::CurrentState<CameraRegistry>();
     return reg ? &reg->cameras : nullptr;
 }
 }  // namespace
 
-Camera::Camera() : registry_(Registry()) {
+Camera::Camera() : registry_(CameraList()) {
     if (registry_) registry_->push_back(this);
 }
 
-Camera::Camera(const Camera& other) : Component(other), registry_(Registry()) {
+Camera::Camera(const Camera& other) : Component(other), registry_(CameraList()) {
     fieldOfView = other.fieldOfView;
     nearClipPlane = other.nearClipPlane;
     farClipPlane = other.farClipPlane;
@@ -57,7 +57,7 @@ Camera* Camera::main() {
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
     Engine* e = Engine::CurrentOrNull();
-    const std::vector<Camera*>* reg = e ? Registry() : nullptr;
+    const std::vector<Camera*>* reg = e ? CameraList() : nullptr;
     if (!reg) return out;
     for (Camera* c : *reg) {
         const GameObject* go = c->gameObject();
