@@ -31,8 +31,11 @@ CustomizeBuild& Last() {
     return b;
 }
 
-const Vector2 kEditorPos{330, -45};
+// The editors stand under the BACK button and end above the banner's strip at the bottom of the screen: drawn at
+// 92 % of their laid-out size, their foot buttons stay clear of it.
+const Vector2 kEditorPos{330, -15};
 const Vector2 kEditorSize{580, 880};
+constexpr float kEditorScale = 0.92f;
 
 // A picture drawn in code: `shade(dx, dy)` gives the colour at a point of the unit disc (-1..1 both ways).
 template <class F>
@@ -94,6 +97,14 @@ T* Screen(GameObject* parent, const std::string& name, const std::string& title,
     return screen;
 }
 
+// An editor screen: laid out at kEditorSize, drawn at kEditorScale.
+template <class T>
+T* Editor(GameObject* root, const std::string& name, const std::string& title) {
+    T* screen = Screen<T>(root, name, title, kEditorPos, kEditorSize);
+    screen->transform()->set_localScale({kEditorScale, kEditorScale, 1});
+    return screen;
+}
+
 // The price and the confirm / close buttons at the foot of an editor.
 void Footer(GameObject* screen, CustomizeScreen* s, const std::string& confirm, Button*& ok, Button*& close) {
     const float y = -kEditorSize.y / 2;
@@ -152,7 +163,7 @@ void BuildMenu(CustomizeBuild& b, GameObject* root, GarageController* g) {
 }
 
 void BuildColorEditor(CustomizeBuild& b, GameObject* root) {
-    auto* s = Screen<CustomizeColorUIController>(root, "CustomizeColor", "PAINT", kEditorPos, kEditorSize);
+    auto* s = Editor<CustomizeColorUIController>(root, "CustomizeColor", "PAINT");
     GameObject* go = s->gameObject();
     ColorPicker* picker = BuildColorPicker(go->transform(), 380, 44);
     Rt(picker->gameObject())->set_anchoredPosition({0, 110});
@@ -186,7 +197,7 @@ void BuildColorEditor(CustomizeBuild& b, GameObject* root) {
 }
 
 void BuildDecalEditor(CustomizeBuild& b, GameObject* root) {
-    auto* s = Screen<CustomizeDecalUIController>(root, "CustomizeDecal", "DECAL", kEditorPos, kEditorSize);
+    auto* s = Editor<CustomizeDecalUIController>(root, "CustomizeDecal", "DECAL");
     GameObject* go = s->gameObject();
     ColorPicker* picker = BuildColorPicker(go->transform(), 380, 44);
     Rt(picker->gameObject())->set_anchoredPosition({0, 110});
@@ -226,7 +237,7 @@ Button* Step(GameObject* parent, const std::string& name, const std::string& cap
 }
 
 void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
-    auto* s = Screen<CustomizeRimUIController>(root, "CustomizeRim", "WHEELS", kEditorPos, kEditorSize);
+    auto* s = Editor<CustomizeRimUIController>(root, "CustomizeRim", "WHEELS");
     GameObject* go = s->gameObject();
 
     // Wheel models: the dots scroll past a spinning wheel picture.
@@ -277,8 +288,9 @@ void BuildRimEditor(CustomizeBuild& b, GameObject* root) {
     s->selectTyrePanel = tyre;
 
     // Ride height.
-    Label(go, "HeightCaption", "RIDE HEIGHT", 30, {-150, -290}, {220, 44}, kGold, true, engine::TextAnchor::MiddleLeft);
-    GameObject* track = Centered(go, "HeightSlider", {90, -290}, {260, 16});
+    // The caption ends before the slider's low end, where the knob sits at the lowest height.
+    Label(go, "HeightCaption", "RIDE HEIGHT", 26, {-150, -290}, {220, 44}, kGold, true, engine::TextAnchor::MiddleLeft);
+    GameObject* track = Centered(go, "HeightSlider", {120, -290}, {220, 16});
     Paint(track, Color(1, 1, 1, 0.25f), false);
     GameObject* knob = Centered(track, "Knob", {0, 0}, {50, 50});
     Paint(knob, Color::white());

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "content/game_scene/game_scene.h"
+#include "content/home_scene/customize_builder.h"
 #include "content/home_scene/home_scene.h"
 #include "engine/app/wall_clock.h"
 #include "engine/input/input.h"
@@ -19,6 +21,7 @@
 #include "game/profile/user_data.h"
 #include "game/services/remote_config_control.h"
 #include "render/gl_fixture.h"
+#include "support/simulated_services.h"
 #include "vehicle/vehicle_system.h"
 
 namespace {
@@ -151,6 +154,55 @@ TEST_F(HomeDraw, TheGarageShowsTheSelectedCar) {
             if (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 60) ++differ;
         }
     EXPECT_GT(differ, total / 5) << differ << " of " << total;
+}
+
+// The customization editors keep their buttons clear of the banner at the bottom of the screen (captured as
+// customize_paint, customize_decal and customize_wheels).
+TEST_F(HomeDraw, CustomizeEditorsKeepTheirButtonsClearOfTheBanner) {
+    testing_support::TempDir dir;
+    testing_support::SimulatedServices sims;
+    sims.Install(dir.path(), false);
+    Boot();
+    Tap(game::LastHomeSceneBuild().garageButton->gameObject());
+    Step(1.5);
+    // The banner loads on the ad SDK's own thread.
+    engine::GameObject* banner = nullptr;
+    for (int i = 0; i < 500 && !(banner = engine::GameObject::Find("Banner ad")); ++i) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(banner, nullptr) << "the garage shows the banner";
+    const auto b = static_cast<engine::RectTransform*>(banner->transform())->GetWorldCorners();
+    auto clear = [&b](engine::Button* button) {
+        const auto c = static_cast<engine::RectTransform*>(button->transform())->GetWorldCorners();
+        const bool apart = c[2].x <= b[0].x || c[0].x >= b[2].x || c[0].y >= b[2].y || c[2].y <= b[0].y;
+        EXPECT_TRUE(apart) << button->gameObject()->name() << " at y " << c[0].y << ".." << c[2].y
+                           << " meets the banner at y " << b[0].y << ".." << b[2].y;
+    };
+    const game::CustomizeBuild& ui = game::LastCustomizeBuild();
+    struct Editor {
+        engine::Button* open;
+        engine::Button* confirm;
+        engine::Button* close;
+        const char* name;
+    };
+    for (const Editor& e : {Editor{ui.menuColor, ui.colorPaint, ui.colorClose, "customize_paint"},
+                            Editor{ui.menuDecal, ui.decalPaint, ui.decalClose, "customize_decal"},
+                            Editor{ui.menuRim, ui.rimApply, ui.rimClose, "customize_wheels"}}) {
+        SCOPED_TRACE(e.name);
+        Tap(ui.openButton->gameObject());
+        Step(0.5);
+        Tap(e.open->gameObject());
+        Step(0.5);
+        render_tests::Picture p;
+        Capture(e.name, p);
+        clear(e.confirm);
+        clear(e.close);
+        Tap(e.close->gameObject());
+        Step(0.5);
+        Tap(ui.menuBack->gameObject());
+        Step(0.5);
+    }
 }
 
 }  // namespace
