@@ -436,6 +436,9 @@ GLuint GlRenderer::TextureFor(const Texture* texture, const std::shared_ptr<Text
     // Mipmaps for repeating power-of-two textures (ES 3.0 allows any size, but these are the tiled ones).
     bool mips = IsPowerOfTwo(t2d->width()) && IsPowerOfTwo(t2d->height()) && t2d->width() > 1;
     UploadRGBA(slot->tex, t2d->width(), t2d->height(), t2d->pixels().data(), t2d->filterMode, WrapOf(*t2d), mips);
+    // The GL driver keeps its own copy: a picture painted in code need not stay in memory twice (a later read
+    // paints it again).
+    const_cast<Texture2D*>(t2d)->ReleasePaintedPixels();
     return slot->tex;
 }
 
@@ -492,12 +495,18 @@ GLuint GlRenderer::AtlasPage(int page) {
     if (version != p.version) {
         glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     p.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (version == 0) {
+            // The whole page, left unset: glyphs sample only the rows the atlas has filled, uploaded below.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        if (p.rows() > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kPageSize, p.rows(), GL_RED, GL_UNSIGNED_BYTE,
+                            p.pixels.data());
         version = p.version;
     }
     return tex;
