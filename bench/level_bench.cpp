@@ -123,12 +123,25 @@ void BM_ColdStart(benchmark::State& state) {
     state.counters["best_s"] = best;
 }
 
+// The peak moves by a few MB from run to run (how far the windowed run gets in its frames, what the driver
+// has binned at the worst frame): the figure is the median of five runs.
 void BM_WindowedMemory(benchmark::State& state) {
     for (auto _ : state) {
-        const Run r = RunGame({"--autoplay", "--mode", "Track", "--level", "1", "--frames", "600"});
-        if (r.status != 0 && r.status != 1) state.SkipWithError("the game did not run in a window");
-        state.counters["peak_MB"] = r.peakMb;
-        std::printf("windowed Track 1, 600 frames: peak memory %.1f MB (target <= 130 MB)\n", r.peakMb);
+        std::vector<double> peaks;
+        for (int i = 0; i < 5; ++i) {
+            const Run r = RunGame({"--autoplay", "--mode", "Track", "--level", "1", "--frames", "600"});
+            if (r.status != 0 && r.status != 1) {
+                state.SkipWithError("the game did not run in a window");
+                return;
+            }
+            peaks.push_back(r.peakMb);
+        }
+        std::sort(peaks.begin(), peaks.end());
+        const double median = peaks[peaks.size() / 2];
+        state.counters["peak_MB"] = median;
+        std::printf("windowed Track 1, 600 frames: peak memory %.1f MB, median of %zu runs (%.1f .. %.1f; target "
+                    "<= 130 MB)\n",
+                    median, peaks.size(), peaks.front(), peaks.back());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "backends/common/desktop_platform.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -139,6 +141,48 @@ LoadResult<std::string> DesktopPlatform::ReadFile(const fs::path& path) const {
     ss << in.rdbuf();
     if (in.bad()) return LoadResult<std::string>::Fail(path.string() + ": cannot be read (read error)");
     return LoadResult<std::string>::Ok(std::move(ss).str());
+}
+
+namespace {
+class MappedBytes : public FileBytes {
+  public:
+    MappedBytes(void* at, size_t size) : at_(at), size_(size) {}
+    ~MappedBytes() override {
+        if (at_) ::munmap(at_, size_);
+    }
+    MappedBytes(const MappedBytes&) = delete;
+    MappedBytes& operator=(const MappedBytes&) = delete;
+    const uint8_t* data() const override { return static_cast<const uint8_t*>(at_); }
+    size_t size() const override { return size_; }
+
+  private:
+    void* at_;
+    size_t size_;
+};
+}  // namespace
+
+LoadResult<std::shared_ptr<const FileBytes>> DesktopPlatform::MapFile(const fs::path& path) const {
+    using Result = LoadResult<std::shared_ptr<const FileBytes>>;
+    if (IsDir(path)) return Result::Fail(path.string() + ": cannot be read (it is a folder)");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Result::Fail(path.string() + ": cannot be read (missing or not accessible)");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Result::Fail(path.string() + ": cannot be read (not a regular file)");
+    }
+    const auto size = static_cast<size_t>(st.st_size);
+    void* at = nullptr;
+    if (size > 0) {
+        at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) {
+            const int err = errno;
+            ::close(fd);
+            return Result::Fail(fmt::format("{}: cannot be read ({})", path.string(), std::strerror(err)));
+        }
+    }
+    ::close(fd);  // the mapping stays valid without the descriptor
+    return Result::Ok(std::make_shared<MappedBytes>(at, size));
 }
 
 bool DesktopPlatform::IsFile(const fs::path& path) const {

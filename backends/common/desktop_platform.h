@@ -51,6 +51,8 @@ class DesktopPlatform : public PlatformIO {
 
     LoadResult<std::string> ReadFile(const std::filesystem::path& path) const override;
     bool IsFile(const std::filesystem::path& path) const override;
+    // Mapped from the file (pages are read in as they are touched).
+    LoadResult<std::shared_ptr<const FileBytes>> MapFile(const std::filesystem::path& path) const override;
     std::string WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) override;
     std::unique_ptr<AppendFile> OpenForAppend(const std::filesystem::path& path, std::string& error) override;
     std::string CreateFolders(const std::filesystem::path& path) override;

@@ -34,22 +34,22 @@ namespace fs = std::filesystem;
 FontFace::~FontFace() { delete static_cast<stbtt_fontinfo*>(info_); }
 
 std::unique_ptr<FontFace> FontFace::Load(const std::string& path, std::string& error) {
-    auto file = Io().ReadFile(path);
+    auto file = Io().MapFile(path);
     if (!file) {
         error = fmt::format("cannot open font file '{}'", path);
         return nullptr;
     }
     std::unique_ptr<FontFace> f(new FontFace());
     f->path_ = path;
-    f->data_.assign(file->begin(), file->end());
-    if (f->data_.size() < 12) {
+    f->bytes_ = std::move(*file);
+    if (f->bytes_->size() < 12) {
         error = fmt::format("font file '{}' is empty or truncated", path);
         return nullptr;
     }
     auto* info = new stbtt_fontinfo();
     f->info_ = info;
-    int offset = stbtt_GetFontOffsetForIndex(f->data_.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(info, f->data_.data(), offset)) {
+    int offset = stbtt_GetFontOffsetForIndex(f->bytes_->data(), 0);
+    if (offset < 0 || !stbtt_InitFont(info, f->bytes_->data(), offset)) {
         error = fmt::format("font file '{}' is not a TrueType/OpenType font stb_truetype can read", path);
         return nullptr;
     }
@@ -84,9 +84,7 @@ bool GlyphAtlas::Place(int w, int h, int& page, int& x, int& y) {
     for (size_t i = 0; i <= pages_.size(); ++i) {
         if (i == pages_.size()) {
             if (pages_.size() >= 4) return false;  // the renderer resets the atlas when this happens
-            auto p = std::make_unique<Page>();
-            p->pixels.assign(static_cast<size_t>(kPageSize) * kPageSize, 0);
-            pages_.push_back(std::move(p));
+            pages_.push_back(std::make_unique<Page>());
         }
         Page& p = *pages_[i];
         if (p.shelfX + w + 1 > kPageSize) {  // next shelf
@@ -109,7 +107,7 @@ void GlyphAtlas::Reset() {
     ++generation_;
     glyphs_.clear();
     for (auto& p : pages_) {
-        std::fill(p->pixels.begin(), p->pixels.end(), 0);
+        std::vector<uint8_t>().swap(p->pixels);
         p->shelfX = p->shelfY = 1;
         p->shelfHeight = 0;
         ++p->version;
@@ -135,6 +133,9 @@ const AtlasGlyph& GlyphAtlas::Get(const FontFace& face, uint32_t cp, int em) {
         }
         if (page < static_cast<int>(pages_.size())) {
             Page& p = *pages_[static_cast<size_t>(page)];
+            // The rows up to the glyph's and the empty one above it (what filtering at its top edge reads).
+            const size_t rows = static_cast<size_t>(std::min(py + h + 1, kPageSize));
+            if (p.pixels.size() < rows * kPageSize) p.pixels.resize(rows * kPageSize, 0);
             // The bitmap's rows run from the top; the page's from the bottom (as GL textures).
             for (int row = 0; row < h; ++row) {
                 int dy = py + (h - 1 - row);

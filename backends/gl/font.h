@@ -22,6 +22,7 @@
 #include "engine/math/color.h"
 #include "engine/math/vector.h"
 #include "engine/ui/rect.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/text.h"
 
 namespace engine {
@@ -47,7 +48,7 @@ public:
 private:
     FontFace() = default;
     std::string path_;
-    std::vector<uint8_t> data_;
+    std::shared_ptr<const FileBytes> bytes_;  // the font file, mapped: only the tables and glyphs read take memory
     void* info_ = nullptr;  // stbtt_fontinfo
     int ascent_ = 0, descent_ = 0, lineGap_ = 0;
 };
@@ -64,7 +65,10 @@ class GlyphAtlas {
 public:
     static constexpr int kPageSize = 1024;
     struct Page {
-        std::vector<uint8_t> pixels;  // kPageSize^2 coverage values, rows from the bottom
+        // Coverage values, rows from the bottom, kPageSize to a row: only the rows in use so far (the rest of
+        // the page is empty).
+        std::vector<uint8_t> pixels;
+        int rows() const { return static_cast<int>(pixels.size() / kPageSize); }
         uint64_t version = 1;
         int shelfX = 1, shelfY = 1, shelfHeight = 0;
     };

@@ -39,6 +39,7 @@ struct GlRenderer::GpuMesh {
         GLsizei count = 0;
     };
     std::vector<Range> submeshes;
+    GLenum indexType = GL_UNSIGNED_INT;  // 16-bit indices for meshes of up to 65536 vertices
     Vector3 boundsMin, boundsMax;
     bool empty = true;
     ~GpuMesh() {
@@ -357,8 +358,17 @@ GlRenderer::GpuMesh* GlRenderer::MeshFor(const std::shared_ptr<Mesh>& mesh) {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, kVertexStride, reinterpret_cast<void*>(32));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    // Half the index memory (the driver keeps its copy) for every mesh that 16 bits can index.
+    if (n <= 65536) {
+        const std::vector<uint16_t> shortIndices(indices.begin(), indices.end());
+        g.indexType = GL_UNSIGNED_SHORT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                     shortIndices.data(), GL_STATIC_DRAW);
+    } else {
+        g.indexType = GL_UNSIGNED_INT;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+    }
     for (GLuint a = 4; a < 8; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -436,6 +446,9 @@ GLuint GlRenderer::TextureFor(const Texture* texture, const std::shared_ptr<Text
     // Mipmaps for repeating power-of-two textures (ES 3.0 allows any size, but these are the tiled ones).
     bool mips = IsPowerOfTwo(t2d->width()) && IsPowerOfTwo(t2d->height()) && t2d->width() > 1;
     UploadRGBA(slot->tex, t2d->width(), t2d->height(), t2d->pixels().data(), t2d->filterMode, WrapOf(*t2d), mips);
+    // The GL driver keeps its own copy: a picture painted in code need not stay in memory twice (a later read
+    // paints it again).
+    const_cast<Texture2D*>(t2d)->ReleasePaintedPixels();
     return slot->tex;
 }
 
@@ -492,12 +505,18 @@ GLuint GlRenderer::AtlasPage(int page) {
     if (version != p.version) {
         glBindTexture(GL_TEXTURE_2D, tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     p.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        if (version == 0) {
+            // The whole page, left unset: glyphs sample only the rows the atlas has filled, uploaded below.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        if (p.rows() > 0)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GlyphAtlas::kPageSize, p.rows(), GL_RED, GL_UNSIGNED_BYTE,
+                            p.pixels.data());
         version = p.version;
     }
     return tex;
@@ -974,8 +993,9 @@ void GlRenderer::DrawMeshItems(size_t begin, size_t end, const Matrix4x4& viewPr
             glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<void*>(base + a * 16));
         const GpuMesh::Range& r = d.mesh->submeshes[static_cast<size_t>(d.submesh)];
         const auto instances = static_cast<GLsizei>(j - i);
-        glDrawElementsInstanced(GL_TRIANGLES, r.count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(static_cast<uintptr_t>(r.offset) * sizeof(uint32_t)), instances);
+        const size_t indexBytes = d.mesh->indexType == GL_UNSIGNED_SHORT ? sizeof(uint16_t) : sizeof(uint32_t);
+        glDrawElementsInstanced(GL_TRIANGLES, r.count, d.mesh->indexType,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(r.offset) * indexBytes), instances);
         ++stats_.drawCalls;
         stats_.triangles += static_cast<int>(r.count / 3) * instances;
         i = j;

@@ -56,6 +56,25 @@ LoadResult<std::string> PlatformIO::ReadContent(std::string_view relative) const
     return ReadFile(root / rel);
 }
 
+namespace {
+// A file read in whole (platforms that cannot map files).
+class ReadBytes : public FileBytes {
+  public:
+    explicit ReadBytes(std::string bytes) : bytes_(std::move(bytes)) {}
+    const uint8_t* data() const override { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
+    size_t size() const override { return bytes_.size(); }
+
+  private:
+    std::string bytes_;
+};
+}  // namespace
+
+LoadResult<std::shared_ptr<const FileBytes>> PlatformIO::MapFile(const std::filesystem::path& path) const {
+    auto file = ReadFile(path);
+    if (!file) return LoadResult<std::shared_ptr<const FileBytes>>::FailWith(file);
+    return LoadResult<std::shared_ptr<const FileBytes>>::Ok(std::make_shared<ReadBytes>(std::move(*file)));
+}
+
 std::shared_ptr<PlatformIO> CurrentPlatformIO() {
     std::lock_guard lock(g_mutex);
     if (!g_io) g_io = std::make_shared<NoPlatform>();

@@ -21,6 +21,8 @@
 // request with a message saying so.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -47,6 +49,14 @@ class AppendFile {
     virtual std::string Append(std::string_view bytes) = 0;
 };
 
+// The bytes of a whole file, read-only, for as long as the object lives.
+class FileBytes {
+  public:
+    virtual ~FileBytes() = default;
+    virtual const uint8_t* data() const = 0;
+    virtual size_t size() const = 0;
+};
+
 class PlatformIO {
   public:
     virtual ~PlatformIO() = default;
@@ -68,6 +78,10 @@ class PlatformIO {
     // The whole file (binary-safe). The error names the path.
     virtual LoadResult<std::string> ReadFile(const std::filesystem::path& path) const = 0;
     virtual bool IsFile(const std::filesystem::path& path) const = 0;
+    // The whole file, read-only, for a reader that keeps it for long and reads little of it (a font). The
+    // desktop maps it from the file, so only the parts read take memory; by default it is read in with
+    // ReadFile. The error names the path.
+    virtual LoadResult<std::shared_ptr<const FileBytes>> MapFile(const std::filesystem::path& path) const;
     // Replaces `path` with `bytes` atomically: written beside it, flushed, then renamed over it. Empty on
     // success, else what went wrong (naming the file; "disk full" when the disk is).
     virtual std::string WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) = 0;

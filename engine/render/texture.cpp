@@ -120,9 +120,9 @@ Texture2D::LoadResult Texture2D::Decode(const std::vector<uint8_t>& bytes, const
 
 std::shared_ptr<Texture2D> Texture2D::FromRowsTopDown(int width, int height, const std::vector<uint8_t>& rgba) {
     auto t = std::make_shared<Texture2D>(width, height);
-    if (rgba.size() != t->pixels_.size())
+    if (rgba.size() != t->byteSize())
         throw std::invalid_argument(fmt::format("Texture2D: {} bytes of pixels for {}x{} RGBA (expected {})",
-                                                rgba.size(), width, height, t->pixels_.size()));
+                                                rgba.size(), width, height, t->byteSize()));
     t->pixels_ = FlipRows(rgba, width, height);
     return t;
 }
@@ -137,17 +137,45 @@ const std::shared_ptr<Texture2D>& Texture2D::white() {
     return w;
 }
 
-void Texture2D::PaintOnFirstUse(std::function<void(Texture2D&)> painter) { painter_ = std::move(painter); }
+void Texture2D::PaintOnFirstUse(std::function<void(Texture2D&)> painter) {
+    painter_ = std::move(painter);
+    repainter_ = nullptr;
+    // Nothing can see the pixels before the painter runs: hold none until then.
+    std::vector<uint8_t>().swap(pixels_);
+}
+
+namespace {
+// The renderer may be the first to want the pixels, on its own thread.
+std::mutex g_paintMutex;
+}  // namespace
 
 void Texture2D::Paint() const {
-    // The renderer may be the first to want the pixels, on its own thread.
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(g_paintMutex);
     if (!painter_) return;
-    auto painter = std::move(painter_);
-    painter_ = nullptr;
-    painter(const_cast<Texture2D&>(*this));
+    auto& self = const_cast<Texture2D&>(*this);
+    auto painter = std::move(self.painter_);
+    self.painter_ = nullptr;
+    const uint64_t before = version();
+    self.Allocate();
+    painter(self);
+    self.KeepVersion(before);
+    self.repainter_ = std::move(painter);
 }
+
+bool Texture2D::ReleasePaintedPixels() {
+    std::lock_guard<std::mutex> lock(g_paintMutex);
+    if (painter_ || !repainter_) return false;
+    painter_ = std::move(repainter_);
+    repainter_ = nullptr;
+    std::vector<uint8_t>().swap(pixels_);
+    return true;
+}
+
+void Texture2D::Allocate() {
+    if (pixels_.size() != byteSize()) pixels_.assign(byteSize(), 0);
+}
+
+void Texture2D::Edited() { repainter_ = nullptr; }
 
 Color32 Texture2D::GetPixel32(int x, int y) const {
     if (painter_) Paint();
@@ -162,6 +190,7 @@ void Texture2D::SetPixel(int x, int y, const Color& c) { SetPixel32(x, y, Color3
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
     if (painter_) Paint();
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    Edited();
     uint8_t* p = &pixels_[(static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4u];
     p[0] = c.r;
     p[1] = c.g;
@@ -170,8 +199,9 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
 }
 
 bool Texture2D::SetPixels32(const std::vector<uint8_t>& rgba) {
-    if (rgba.size() != pixels_.size()) return false;
+    if (rgba.size() != byteSize()) return false;
     painter_ = nullptr;
+    Edited();
     pixels_ = rgba;
     Touch();
     return true;
@@ -180,6 +210,8 @@ bool Texture2D::SetPixels32(const std::vector<uint8_t>& rgba) {
 void Texture2D::Fill(const Color& c) {
     Color32 v(c);
     painter_ = nullptr;
+    Edited();
+    Allocate();
     for (size_t i = 0; i < pixels_.size(); i += 4) {
         pixels_[i] = v.r;
         pixels_[i + 1] = v.g;
@@ -194,6 +226,7 @@ void Texture2D::Reinitialize(int width, int height) {
     width_ = width;
     height_ = height;
     painter_ = nullptr;
+    Edited();
     pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0);
     Touch();
 }
@@ -232,6 +265,7 @@ bool Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
     }
     const size_t row = static_cast<size_t>(sw) * 4u;
     if (painter_) Paint();
+    Edited();
     for (int y = 0; y < sh; ++y)
         std::memcpy(&pixels_[(static_cast<size_t>(destY + y) * static_cast<size_t>(width_) + static_cast<size_t>(destX)) * 4u],
                     block.data() + static_cast<size_t>(y) * row, row);

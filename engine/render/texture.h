@@ -43,6 +43,8 @@ public:
 
 protected:
     void Touch() { ++version_; }
+    // Puts the version back (a picture painted on first use is the same picture it was before).
+    void KeepVersion(uint64_t version) { version_ = version; }
     int width_ = 0;
     int height_ = 0;
 
@@ -91,10 +93,15 @@ public:
         return pixels_;
     }
     // A picture made in code, painted the first time its pixels are wanted (read, edited, uploaded, saved):
-    // a run that never draws it never paints it. Replacing every pixel (SetPixels32, Fill, Reinitialize) before
-    // that drops the painter.
+    // a run that never draws it never paints it, and holds no pixels for it until then. Replacing every pixel
+    // (SetPixels32, Fill, Reinitialize) before that drops the painter. Painting keeps the version: it is the
+    // same picture.
     void PaintOnFirstUse(std::function<void(Texture2D&)> painter);
     bool painted() const { return !painter_; }
+    // Frees the pixels of a painted picture that nothing has edited since it was painted; the next read paints
+    // it again, the same. For the renderer once the picture is on the GPU (which keeps its own copy). False, and
+    // nothing freed, for any other texture.
+    bool ReleasePaintedPixels();
     // Rows from the top (for files and sprites).
     std::vector<uint8_t> RowsTopDown() const;
 
@@ -110,8 +117,13 @@ public:
 
 private:
     void Paint() const;
+    void Allocate();     // transparent black pixels of the current size, where there are none
+    void Edited();       // the pixels are no longer the painter's
+    size_t byteSize() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4u; }
     std::vector<uint8_t> pixels_;
     mutable std::function<void(Texture2D&)> painter_;
+    // The painter that made the current pixels, while nothing else has changed them (they can be made again).
+    std::function<void(Texture2D&)> repainter_;
 };
 
 class RenderTexture : public Texture {

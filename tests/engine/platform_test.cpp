@@ -215,6 +215,39 @@ TEST(PlatformFiles, AtomicWritesReplaceWholeFilesAndAppendsKeepEveryLine) {
     EXPECT_NE(openError.find("e.jsonl"), std::string::npos) << openError;
 }
 
+// Mapped files (fonts) hold the file's exact bytes for as long as they live; the fallback of a platform that
+// cannot map reads the same bytes; what cannot be read says which file and why.
+TEST(PlatformFiles, MappedFilesHoldTheWholeFileOrSayWhyNot) {
+    FakeTree t;
+    const std::string bytes("font\0data\xff", 10);
+    t.Write("fonts/a.ttf", bytes);
+    t.Write("fonts/empty.ttf", "");
+    const engine::DesktopPlatform p({{}, {}, {}});
+    const fs::path a = t.tmp.path() / "fonts/a.ttf";
+    auto mapped = p.MapFile(a);
+    ASSERT_TRUE(mapped.ok()) << mapped.error;
+    ASSERT_EQ((*mapped)->size(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>((*mapped)->data()), (*mapped)->size()), bytes);
+    // The base platform's way (read in whole) gives the same bytes.
+    auto read = p.engine::PlatformIO::MapFile(a);
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>((*read)->data()), (*read)->size()), bytes);
+
+    auto empty = p.MapFile(t.tmp.path() / "fonts/empty.ttf");
+    ASSERT_TRUE(empty.ok()) << empty.error;
+    EXPECT_EQ((*empty)->size(), 0u);
+    struct Case {
+        fs::path path;
+        const char* why;
+    };
+    for (const Case& c : {Case{t.tmp.path() / "fonts/none.ttf", "missing"}, Case{t.tmp.path() / "fonts", "folder"}}) {
+        auto r = p.MapFile(c.path);
+        ASSERT_FALSE(r.ok()) << c.path;
+        EXPECT_NE(r.error.find(c.path.string()), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(c.why), std::string::npos) << r.error;
+    }
+}
+
 TEST(PlatformFiles, WithoutAnInstalledPlatformEveryRequestIsRefusedSayingWhy) {
     auto saved = engine::CurrentPlatformIO();
     engine::InstallPlatformIO(nullptr);

@@ -202,6 +202,33 @@ TEST_F(RenderTargetTest, OverridesChangeOneRendererOrSlotWithoutCopyingTheShared
     EXPECT_TRUE(Near(t->GetPixel32(156, up), 255, 0, 0)) << Str(t->GetPixel32(156, up));
 }
 
+// Meshes small enough for 16-bit indices and one that needs 32 (its quads' vertices sit past 65536): each
+// sub-mesh draws its own triangles either way.
+TEST_F(RenderTargetTest, SubMeshesDrawTheirOwnTrianglesWithShortAndLongIndices) {
+    Camera* cam = TargetCamera(Vector3(0, 0, -6), Color(0, 0, 0, 1));
+    auto big = std::make_shared<Mesh>("past 16 bits");
+    const auto pad = static_cast<uint32_t>(70000);
+    big->vertices.assign(pad, Vector3(0, 0, 50));  // unused, behind the quads
+    auto quads = TwoSlotQuads();
+    big->vertices.insert(big->vertices.end(), quads->vertices.begin(), quads->vertices.end());
+    big->normals.assign(big->vertices.size(), Vector3::back());
+    for (int s = 0; s < 2; ++s) {
+        std::vector<uint32_t> tris = quads->GetTriangles(s);
+        for (uint32_t& i : tris) i += pad;
+        big->SetTriangles(std::move(tris), s);
+    }
+    big->RecalculateBounds();
+    MeshObject(TwoSlotQuads(), {Unlit(Color(1, 0, 0, 1)), Unlit(Color(0, 1, 0, 1))}, Vector3(0, 1.2f, 0));
+    MeshObject(big, {Unlit(Color(0, 0, 1, 1)), Unlit(Color(1, 1, 0, 1))}, Vector3(0, -1.2f, 0));
+    Frames(1);
+    auto t = Read(*cam->targetTexture);
+    const int up = 128 + 47, down = 128 - 47;
+    EXPECT_TRUE(Near(t->GetPixel32(100, up), 255, 0, 0)) << Str(t->GetPixel32(100, up));
+    EXPECT_TRUE(Near(t->GetPixel32(156, up), 0, 255, 0)) << Str(t->GetPixel32(156, up));
+    EXPECT_TRUE(Near(t->GetPixel32(100, down), 0, 0, 255)) << Str(t->GetPixel32(100, down));
+    EXPECT_TRUE(Near(t->GetPixel32(156, down), 255, 255, 0)) << Str(t->GetPixel32(156, down));
+}
+
 TEST_F(RenderTargetTest, TexturedMaterialSamplesItsScaledTexture) {
     Camera* cam = TargetCamera(Vector3(0, 0, -5), Color(0, 0, 0, 1), 128);
     // Left half red, right half white; with _MainTex_ST tiling twice the quad shows red, white, red, white.

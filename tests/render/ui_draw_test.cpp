@@ -3,8 +3,11 @@
 // The window is 480 x 270, so one pixel is four reference units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
+#include "backends/gl/font.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/material.h"
@@ -254,6 +257,42 @@ TEST_F(UiDrawTest, WidgetsDrawWhereAndHowTheySay) {
                 << "at " << pr.x << "," << pr.y << ": " << Str(p.At(pr.x, pr.y));
         if (c.check) c.check(p);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The glyph atlas keeps only the rows of a page that glyphs have reached (the renderer uploads just those), so
+// every glyph, with the empty row above it that filtering reads, must lie inside them; a reset empties the
+// pages and the same glyph comes back the same.
+TEST(GlyphAtlasRows, PagesHoldOnlyTheRowsInUseAndEveryGlyphLiesInsideThem) {
+    engine::FontLibrary fonts;
+    engine::FontFace* face = fonts.Get("DejaVuSans");
+    ASSERT_TRUE(face) << fonts.ErrorFor("DejaVuSans");
+    engine::GlyphAtlas atlas;
+    constexpr int kPage = engine::GlyphAtlas::kPageSize;
+    auto rowsOf = [&](const engine::AtlasGlyph& g) {
+        return atlas.pages()[static_cast<size_t>(g.page)]->rows();
+    };
+    const engine::AtlasGlyph small = atlas.Get(*face, 'A', 12);
+    ASSERT_EQ(small.page, 0);
+    EXPECT_LT(rowsOf(small), 24) << "one small glyph takes a few rows, not the page";
+    std::vector<uint8_t> firstA(atlas.pages()[0]->pixels);
+    for (int em : {12, 48, 160})
+        for (uint32_t c = 'A'; c <= 'z'; ++c) {
+            const engine::AtlasGlyph g = atlas.Get(*face, c, em);
+            if (g.page < 0) continue;
+            const int top = static_cast<int>(std::lround(g.uvMax.y * kPage));
+            EXPECT_LE(top + 1, rowsOf(g)) << "glyph " << c << " at " << em << " px reaches past the rows in use";
+            EXPECT_EQ(atlas.pages()[static_cast<size_t>(g.page)]->pixels.size() % kPage, 0u);
+        }
+    atlas.Reset();
+    for (const auto& p : atlas.pages()) EXPECT_EQ(p->rows(), 0);
+    const engine::AtlasGlyph again = atlas.Get(*face, 'A', 12);
+    EXPECT_EQ(again.uvMin.x, small.uvMin.x);
+    EXPECT_EQ(again.uvMin.y, small.uvMin.y);
+    EXPECT_EQ(atlas.pages()[0]->pixels, firstA);
 }
 
 }  // namespace
