@@ -11,6 +11,7 @@ Transform::Transform(const Transform& o)
     : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
 
 Transform::~Transform() {
+    if (watcher_) watcher_->TransformGone(this);
     // Objects are destroyed bottom-up by the engine; this only guards a transform that still has links.
     if (parent_) {
         auto& sib = parent_->children_;
@@ -23,7 +24,20 @@ Transform::~Transform() {
 void Transform::MarkWorldDirty() {
     ++worldVersion_;
     worldDirty_ = true;
+    NotifyWatcher();
     for (Transform* c : children_) c->MarkWorldDirty();
+}
+
+void Transform::AddWatch(TransformWatcher* w) {
+    watcher_ = w;
+    ++watchCount_;
+}
+
+void Transform::RemoveWatch() {
+    if (watchCount_ == 0 || --watchCount_ > 0) return;
+    if (watcher_) watcher_->TransformGone(this);
+    watcher_ = nullptr;
+    watchQueued_ = false;
 }
 
 void Transform::set_localPosition(const Vector3& p) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
 #include "engine/physics/collider.h"
@@ -82,6 +83,7 @@ struct ColliderState {
     uint64_t version = ~0ull;  // Transform::worldVersion when last synced
     int layer = -1;
     bool needsResolve = true;
+    bool checkMove = true;  // its transform changed (or it is new): compare the version, pose and layer
     bool isTrigger = false;
     bool builtTriangleMesh = false;  // the shape is the exact triangle mesh
     bool inWorld = false;
@@ -92,6 +94,7 @@ struct ColliderState {
     Vector3 scale{1, 1, 1};
 
     Ref<Collider> ref;
+    Transform* watched = nullptr;  // the collider's transform while it is registered
     std::unique_ptr<btCollisionShape> ownedShape;
     float volume = 0;
     std::shared_ptr<MeshShapeData> meshData;
@@ -188,9 +191,15 @@ private:
     WorldImpl* impl_;
 };
 
-struct WorldImpl {
+struct WorldImpl final : TransformWatcher {
     explicit WorldImpl(PhysicsWorld* owner);
     ~WorldImpl();
+
+    // Transforms of colliders that moved (or whose object's layer changed) since the last sync.
+    void TransformChanged(Transform* t) override;
+    void TransformGone(Transform* t) override;
+    std::vector<Transform*> changedTransforms;
+    void TakeChangedTransforms();
 
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;

@@ -1,11 +1,14 @@
-// The sync before every step: bodies and colliders that were added, removed, edited or moved (Transform
-// worldVersion) are brought into Bullet: a collider's role (which body it belongs to, trigger or not), shape,
-// pose, material and layer; a body's settings, shape rebuild (physics_body.cpp), teleport and kinematic target.
+// The sync before every step (and before every query): bodies and colliders that were added, removed, edited or
+// moved (Transform worldVersion) are brought into Bullet: a collider's role (which body it belongs to, trigger or
+// not), shape, pose, material and layer; a body's settings, shape rebuild (physics_body.cpp), teleport and
+// kinematic target. The world watches its colliders' transforms: only those that changed since the last sync
+// (changedTransforms) have their pose and layer looked at; the designer fields of every collider are compared.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/physics/bullet_internal.h"
 
 namespace engine::physics_detail {
@@ -139,8 +142,30 @@ void WorldImpl::RefilterAll() {
         }
 }
 
+void WorldImpl::TransformChanged(Transform* t) { changedTransforms.push_back(t); }
+
+void WorldImpl::TransformGone(Transform* t) {
+    changedTransforms.erase(std::remove(changedTransforms.begin(), changedTransforms.end(), t),
+                            changedTransforms.end());
+    if (t->watchCount() == 0) return;
+    // The transform went with colliders still registered on it (not the usual order): forget it.
+    for (auto& cs : colliders)
+        if (cs->watched == t) cs->watched = nullptr;
+}
+
+void WorldImpl::TakeChangedTransforms() {
+    for (Transform* t : changedTransforms) {
+        t->ClearWatchQueued();
+        for (auto& comp : t->gameObject()->components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()))
+                if (ColliderState* cs = c->physicsState(); cs && cs->world == this) cs->checkMove = true;
+    }
+    changedTransforms.clear();
+}
+
 void WorldImpl::Sync() {
     if (inStep) return;
+    TakeChangedTransforms();
     shapesPending = false;
     for (auto& b : deadBodies) RemoveBodyFromWorld(*b);
     for (auto& c : deadColliders) RemoveOwnObject(*c);
@@ -172,8 +197,17 @@ void WorldImpl::Sync() {
 // A collider's role (which body, trigger or not), shape, pose, material, layer.
 void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     Collider* c = cs.collider;
-    Transform* t = c->gameObject()->transform();
-    const uint64_t ver = t->worldVersion();
+    // A transform that did not change since the last sync keeps the version recorded then: it is not read.
+    const bool check = cs.checkMove || resolveAll || cs.needsResolve;
+    cs.checkMove = false;
+    Transform* t = check ? c->transform() : nullptr;
+    const uint64_t ver = check ? t->worldVersion() : cs.version;
+    if (verify && !check && (c->transform()->worldVersion() != cs.version ||
+                             ((!cs.owner || cs.isTrigger) && cs.inWorld && c->gameObject()->layer() != cs.layer))) {
+        ++verifyFaults;
+        Log::Error("physics: collider on \"{}\" changed without its transform telling the world",
+                   c->gameObject()->name());
+    }
     const bool moved = ver != cs.version;
     if (resolveAll || cs.needsResolve || moved || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
 
@@ -201,11 +235,12 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     const bool ownObject = !cs.owner || cs.isTrigger;
     if (ownObject) {
         if (cs.owner && (moved || reshape || !cs.object)) {
+            if (!t) t = c->transform();
             cs.inBody = PoseOf(cs.owner->rb->transform()).inverse() * PoseOf(t) * cs.centerOffset;
         }
         if (!cs.inWorld)
             AddOwnObject(cs);
-        else if (c->gameObject()->layer() != cs.layer) {
+        else if (check && c->gameObject()->layer() != cs.layer) {
             RemoveOwnObject(cs);
             AddOwnObject(cs);
         } else if (moved)
@@ -242,6 +277,7 @@ void WorldImpl::SyncBody(BodyState& bs) {
         const btTransform t = PoseOf(rb->transform()) * btTransform(btQuaternion::getIdentity(), ToBt(bs.com));
         bs.body->setWorldTransform(t);
         bs.body->setInterpolationWorldTransform(t);
+        if (bs.inWorld) world->updateSingleAabb(bs.body.get());  // queries before the step find it there
         Wake(bs);
         bs.hasPoses = false;
         RecordVersions(bs);

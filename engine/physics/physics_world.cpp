@@ -74,6 +74,7 @@ WorldImpl::~WorldImpl() {
     for (auto& b : deadBodies)
         if (b->inWorld) world->removeRigidBody(b->body.get());
     for (auto& c : colliders) {
+        if (c->watched) c->watched->RemoveWatch();
         if (c->collider) c->collider->set_physicsState(nullptr);
         if (c->inWorld) world->removeCollisionObject(c->object.get());
     }
@@ -108,6 +109,8 @@ void WorldImpl::AddCollider(Collider* c) {
     cs->collider = c;
     cs->world = this;
     cs->ref = c;
+    cs->watched = c->transform();
+    cs->watched->AddWatch(this);
     c->set_physicsState(cs.get());
     colliders.push_back(std::move(cs));
     shapesPending = true;
@@ -125,6 +128,10 @@ void WorldImpl::RemoveCollider(Collider* c) {
 
     c->set_physicsState(nullptr);
     cs->collider = nullptr;
+    if (cs->watched) {
+        cs->watched->RemoveWatch();
+        cs->watched = nullptr;
+    }
     if (BodyState* bs = cs->owner) {
         // The compound keeps the shape until the body is rebuilt; the state lives on until then.
         auto& list = cs->isTrigger ? bs->triggers : bs->colliders;

@@ -162,6 +162,7 @@ void Teleport(Rigidbody* rb, const Vector3& p, const Quaternion& q) {
     const btTransform t = MakeBt(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(bs->com));
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
+    if (bs->inWorld) bs->world->world->updateSingleAabb(b);  // queries before the step find it there
     bs->world->Wake(*bs);
     bs->hasPoses = false;
     bs->world->RecordVersions(*bs);
