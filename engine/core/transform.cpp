@@ -28,6 +28,12 @@ void Transform::MarkWorldDirty() {
     for (Transform* c : children_) c->MarkWorldDirty();
 }
 
+namespace {
+uint64_t g_parentChanges = 0;
+}  // namespace
+
+uint64_t Transform::parentChanges() { return g_parentChanges; }
+
 void Transform::AddWatch(TransformWatcher* w) {
     watcher_ = w;
     ++watchCount_;
@@ -212,6 +218,7 @@ Transform* Transform::Find(const std::string& path) const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+    ++g_parentChanges;
     Vector3 wp;
     Quaternion wr;
     Vector3 ws;

@@ -105,6 +105,9 @@ public:
     bool watchQueued() const { return watchQueued_; }
     uint32_t watchCount() const { return watchCount_; }
     void ClearWatchQueued() { watchQueued_ = false; }
+    // How many times any transform has been re-parented (the physics world looks for new owners of its colliders
+    // only after one).
+    static uint64_t parentChanges();
     // Tells the watcher about a change that is not a move (the object's layer).
     void NotifyWatcher() {
         if (watcher_ && !watchQueued_) {

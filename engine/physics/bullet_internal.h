@@ -199,7 +199,12 @@ struct WorldImpl final : TransformWatcher {
     void TransformChanged(Transform* t) override;
     void TransformGone(Transform* t) override;
     std::vector<Transform*> changedTransforms;
+    std::unordered_map<const Transform*, std::vector<ColliderState*>> collidersOn;  // registered colliders by transform
+    uint64_t parentChangesSeen = ~0ull;  // Transform::parentChanges at the last sync
+    bool reparented = true;              // the running sync comes after a re-parent
     void TakeChangedTransforms();
+    // Whether a sync could change this body's pose, centre of mass or inertia (else its values are up to date).
+    bool BodyPending(const BodyState& bs) const;
 
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;

@@ -149,23 +149,48 @@ void WorldImpl::TransformGone(Transform* t) {
                             changedTransforms.end());
     if (t->watchCount() == 0) return;
     // The transform went with colliders still registered on it (not the usual order): forget it.
-    for (auto& cs : colliders)
-        if (cs->watched == t) cs->watched = nullptr;
+    if (auto it = collidersOn.find(t); it != collidersOn.end()) {
+        for (ColliderState* cs : it->second) cs->watched = nullptr;
+        collidersOn.erase(it);
+    }
 }
 
 void WorldImpl::TakeChangedTransforms() {
     for (Transform* t : changedTransforms) {
         t->ClearWatchQueued();
-        for (auto& comp : t->gameObject()->components())
-            if (auto* c = dynamic_cast<Collider*>(comp.get()))
-                if (ColliderState* cs = c->physicsState(); cs && cs->world == this) cs->checkMove = true;
+        if (auto it = collidersOn.find(t); it != collidersOn.end())
+            for (ColliderState* cs : it->second) cs->checkMove = true;
     }
     changedTransforms.clear();
+}
+
+bool WorldImpl::BodyPending(const BodyState& bs) const {
+    // Anything added, removed or re-parented anywhere may change which colliders the body has.
+    if (structureDirty || shapesPending || !deadBodies.empty() || !deadColliders.empty() ||
+        Transform::parentChanges() != parentChangesSeen)
+        return true;
+    const Rigidbody& rb = *bs.rb;
+    if (bs.dirty || !bs.body || bs.hasMovePos || bs.hasMoveRot || rb.isKinematic != bs.kinematic ||
+        rb.mass != bs.mass || rb.transform()->worldVersion() != bs.version)
+        return true;
+    auto changed = [](const ColliderState* cs) {
+        const Collider* c = cs->collider;
+        return !c || cs->needsResolve || c->isTrigger != cs->isTrigger ||
+               c->transform()->worldVersion() != cs->version || !(c->shapeDesc() == cs->desc);
+    };
+    for (const ColliderState* cs : bs.colliders)
+        if (changed(cs)) return true;
+    for (const ColliderState* cs : bs.triggers)
+        if (changed(cs)) return true;
+    return false;
 }
 
 void WorldImpl::Sync() {
     if (inStep) return;
     TakeChangedTransforms();
+    // Without a re-parent since the last sync, a collider that moved still belongs to the body it had.
+    reparented = Transform::parentChanges() != parentChangesSeen;
+    parentChangesSeen = Transform::parentChanges();
     shapesPending = false;
     for (auto& b : deadBodies) RemoveBodyFromWorld(*b);
     for (auto& c : deadColliders) RemoveOwnObject(*c);
@@ -209,7 +234,7 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
                    c->gameObject()->name());
     }
     const bool moved = ver != cs.version;
-    if (resolveAll || cs.needsResolve || moved || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
+    if (resolveAll || cs.needsResolve || (moved && reparented) || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
 
     const ShapeDesc d = c->shapeDesc();
     const Vector3 scale = moved ? t->lossyScale() : cs.scale;

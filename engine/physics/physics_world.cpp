@@ -111,6 +111,7 @@ void WorldImpl::AddCollider(Collider* c) {
     cs->ref = c;
     cs->watched = c->transform();
     cs->watched->AddWatch(this);
+    collidersOn[cs->watched].push_back(cs.get());
     c->set_physicsState(cs.get());
     colliders.push_back(std::move(cs));
     shapesPending = true;
@@ -129,6 +130,10 @@ void WorldImpl::RemoveCollider(Collider* c) {
     c->set_physicsState(nullptr);
     cs->collider = nullptr;
     if (cs->watched) {
+        if (auto it = collidersOn.find(cs->watched); it != collidersOn.end()) {
+            std::erase(it->second, cs);
+            if (it->second.empty()) collidersOn.erase(it);
+        }
         cs->watched->RemoveWatch();
         cs->watched = nullptr;
     }

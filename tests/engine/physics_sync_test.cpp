@@ -166,6 +166,46 @@ TEST_F(PhysicsSync, KinematicMovesAndRe_parentedCollidersReachQueries) {
     EXPECT_EQ(Under(6, 0), "Lift") << "the lift no longer carries it\n" << world().DumpText();
 }
 
+// The centre of mass a body reports follows every change of its colliders made since the last step: a child
+// moved inside the body, a size edited, a collider added, one re-parented into the body, and the object moved.
+TEST_F(PhysicsSync, CentreOfMassFollowsColliderChangesBeforeTheStep) {
+    GameObject* car = Box("Car", {0, 10, 0});
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    GameObject* nose = Box("Nose", {0, 10, 2}, car->transform());  // two equal boxes: the centre is between them
+    EXPECT_NEAR(Vector3::Distance(rb->worldCenterOfMass(), {0, 10, 1}), 0.0f, 1e-4f);
+
+    struct Change {
+        const char* what;
+        void (*apply)(GameObject* car, GameObject* nose);
+        Vector3 com;
+    };
+    const Change changes[] = {
+        {"child moved", [](GameObject*, GameObject* n) { n->transform()->set_localPosition({0, 0, 4}); }, {0, 10, 2}},
+        // 8 m³ at z = 4 against 1 m³ at 0.
+        {"size edited", [](GameObject*, GameObject* n) { n->GetComponent<BoxCollider>()->size = {2, 2, 2}; },
+         {0, 10, 32.0f / 9.0f}},
+        {"collider added", [](GameObject* c, GameObject*) { Box("Tail", {0, 10, -4}, c->transform()); },
+         {0, 10, 28.0f / 10.0f}},
+        {"re-parented in",
+         [](GameObject* c, GameObject*) {
+             GameObject* roof = Box("Roof", {0, 0, 0});
+             ASSERT_TRUE(Physics::Raycast({0, 20, 0}, Vector3::down(), 40));  // the world knows it as static
+             roof->transform()->SetParent(c->transform(), false);
+             roof->transform()->set_localPosition({0, 10, 0});
+         },
+         {0, 120.0f / 11.0f, 28.0f / 11.0f}},
+        {"object moved", [](GameObject* c, GameObject*) { c->transform()->set_position({5, 0, 0}); },
+         {5, 10.0f / 11.0f, 28.0f / 11.0f}},
+    };
+    for (const Change& ch : changes) {
+        ch.apply(car, nose);
+        EXPECT_NEAR(Vector3::Distance(rb->worldCenterOfMass(), ch.com), 0.0f, 1e-3f)
+            << ch.what << ": " << rb->worldCenterOfMass().x << ", " << rb->worldCenterOfMass().y << ", "
+            << rb->worldCenterOfMass().z;
+    }
+}
+
 // A static collider's layer changed after the world last looked at it: queries filter by it and bodies stop
 // colliding with it.
 TEST_F(PhysicsSync, ALayerChangeBetweenQueriesReachesTheWorld) {
