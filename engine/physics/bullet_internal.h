@@ -263,7 +263,7 @@ struct WorldImpl final : TransformWatcher {
     void AddBody(Rigidbody* rb);
     void RemoveBody(Rigidbody* rb);
 
-    void Sync();
+    void Sync(bool forStep = false);  // forStep: the sync right before a step
     void SyncCollider(ColliderState& cs, bool resolveAll);
     void SyncBody(BodyState& bs);
     void Step(float dt);
@@ -298,7 +298,8 @@ struct WorldImpl final : TransformWatcher {
     void Wake(BodyState& bs);  // activates the Bullet body and lists it
     void SortAwake();
     void PruneAwake();
-    bool BodyChanged(const BodyState& bs) const;
+    // `interpolating`: an interpolated dynamic body counts as changed (its pose is blended outside the step).
+    bool BodyChanged(const BodyState& bs, bool interpolating) const;
     bool Quiet(const btCollisionObject* o) const;
     void ScanSolid(std::vector<PairEntry>& solid, bool carry);
     void VerifyStep();

@@ -185,7 +185,7 @@ bool WorldImpl::BodyPending(const BodyState& bs) const {
     return false;
 }
 
-void WorldImpl::Sync() {
+void WorldImpl::Sync(bool forStep) {
     if (inStep) return;
     TakeChangedTransforms();
     // Without a re-parent since the last sync, a collider that moved still belongs to the body it had.
@@ -206,8 +206,10 @@ void WorldImpl::Sync() {
     int iterations = owner->solverIterations;
     for (auto& up : bodies) {
         BodyState& bs = *up;
-        // A body out of the awake set is asleep and unchanged unless its settings or its object say otherwise.
-        if (bs.listed || BodyChanged(bs)) {
+        // A body out of the awake set is asleep and unchanged unless its settings or its object say otherwise. A
+        // sync for a query leaves an awake body alone too unless something changed (the step's sync takes its
+        // velocities before the step).
+        if (bs.listed ? forStep || BodyChanged(bs, false) : BodyChanged(bs, true)) {
             SyncBody(bs);
             List(bs);
         }
@@ -281,13 +283,14 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
 }
 
 // Anything SyncBody would act on (for a body out of the awake set).
-bool WorldImpl::BodyChanged(const BodyState& bs) const {
+bool WorldImpl::BodyChanged(const BodyState& bs, bool interpolating) const {
     const Rigidbody& rb = *bs.rb;
     const GameObject* go = rb.gameObject();
     return bs.dirty || !bs.body || bs.hasMovePos || bs.hasMoveRot || rb.isKinematic != bs.kinematic ||
            rb.mass != bs.mass || rb.useGravity != bs.useGravity || rb.constraints != bs.constraints ||
            rb.drag != bs.drag || rb.angularDrag != bs.angularDrag || rb.maxAngularVelocity != bs.maxAngular ||
-           (rb.interpolation == RigidbodyInterpolation::Interpolate && !rb.isKinematic) || go->layer() != bs.layer ||
+           (interpolating && rb.interpolation == RigidbodyInterpolation::Interpolate && !rb.isKinematic) ||
+           go->layer() != bs.layer ||
            go->transform()->worldVersion() != bs.version;
 }
 

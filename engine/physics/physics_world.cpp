@@ -237,7 +237,7 @@ void WorldImpl::WriteBack(BodyState& bs) {
 }
 
 void WorldImpl::Step(float dt) {
-    Sync();
+    Sync(true);
     gContactAddedCallback = ContactAddedCallback;
     const int n = std::max(1, owner->substeps);
     const float sub = dt / static_cast<float>(n);
