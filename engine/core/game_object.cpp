@@ -55,6 +55,12 @@ GameObject* GameObject::CreateTemplate(const std::string& name) {
     return e.NewGameObject(name, e.scenes().templateScene(), false);
 }
 
+void GameObject::set_layer(int l) {
+    if (l == layer_) return;
+    layer_ = l;
+    transform_->NotifyWatcher();  // the physics world refilters the object's colliders
+}
+
 bool GameObject::isTemplate() const { return scene_ && scene_ == Engine::Current().scenes().templateScene(); }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {

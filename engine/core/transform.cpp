@@ -11,6 +11,7 @@ Transform::Transform(const Transform& o)
     : Component(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_), localScale_(o.localScale_) {}
 
 Transform::~Transform() {
+    if (watcher_) watcher_->TransformGone(this);
     // Objects are destroyed bottom-up by the engine; this only guards a transform that still has links.
     if (parent_) {
         auto& sib = parent_->children_;
@@ -23,7 +24,26 @@ Transform::~Transform() {
 void Transform::MarkWorldDirty() {
     ++worldVersion_;
     worldDirty_ = true;
+    NotifyWatcher();
     for (Transform* c : children_) c->MarkWorldDirty();
+}
+
+namespace {
+uint64_t g_parentChanges = 0;
+}  // namespace
+
+uint64_t Transform::parentChanges() { return g_parentChanges; }
+
+void Transform::AddWatch(TransformWatcher* w) {
+    watcher_ = w;
+    ++watchCount_;
+}
+
+void Transform::RemoveWatch() {
+    if (watchCount_ == 0 || --watchCount_ > 0) return;
+    if (watcher_) watcher_->TransformGone(this);
+    watcher_ = nullptr;
+    watchQueued_ = false;
 }
 
 void Transform::set_localPosition(const Vector3& p) {
@@ -198,6 +218,7 @@ Transform* Transform::Find(const std::string& path) const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+    ++g_parentChanges;
     Vector3 wp;
     Quaternion wr;
     Vector3 ws;

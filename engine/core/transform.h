@@ -14,6 +14,20 @@ namespace engine {
 
 enum class Space { Self, World };
 
+class Transform;
+
+// Engine internals: told when a watched transform's world pose (or its object's layer) changes, once until the
+// watcher takes note (Transform::ClearWatchQueued), and when a watched transform goes away. The physics world
+// watches the transforms of its colliders and bodies, so a sync looks only at those that changed.
+class TransformWatcher {
+public:
+    virtual void TransformChanged(Transform* t) = 0;
+    virtual void TransformGone(Transform* t) = 0;
+
+protected:
+    ~TransformWatcher() = default;
+};
+
 class Transform : public Component {
     STL_COMPONENT(Transform)
 public:
@@ -84,6 +98,23 @@ public:
     void MarkWorldDirty();
     uint64_t worldVersion() const { return worldVersion_; }
     void DetachFromParentForDestroy();
+    // One watcher per transform, counted per user (each collider or body on the object adds one).
+    void AddWatch(TransformWatcher* w);
+    void RemoveWatch();
+    TransformWatcher* watcher() const { return watcher_; }
+    bool watchQueued() const { return watchQueued_; }
+    uint32_t watchCount() const { return watchCount_; }
+    void ClearWatchQueued() { watchQueued_ = false; }
+    // How many times any transform has been re-parented (the physics world looks for new owners of its colliders
+    // only after one).
+    static uint64_t parentChanges();
+    // Tells the watcher about a change that is not a move (the object's layer).
+    void NotifyWatcher() {
+        if (watcher_ && !watchQueued_) {
+            watchQueued_ = true;
+            watcher_->TransformChanged(this);
+        }
+    }
 
 protected:
     // Called after SetParent. RectTransform uses it to keep either its anchored position (local values kept) or
@@ -99,6 +130,9 @@ private:
     std::vector<Transform*> children_;
     mutable Matrix4x4 world_;
     mutable bool worldDirty_ = true;
+    bool watchQueued_ = false;
+    uint32_t watchCount_ = 0;
+    TransformWatcher* watcher_ = nullptr;
     uint64_t worldVersion_ = 0;
 };
 

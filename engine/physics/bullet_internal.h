@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "engine/math/quaternion.h"
 #include "engine/math/vector.h"
 #include "engine/physics/collider.h"
@@ -82,6 +83,7 @@ struct ColliderState {
     uint64_t version = ~0ull;  // Transform::worldVersion when last synced
     int layer = -1;
     bool needsResolve = true;
+    bool checkMove = true;  // its transform changed (or it is new): compare the version, pose and layer
     bool isTrigger = false;
     bool builtTriangleMesh = false;  // the shape is the exact triangle mesh
     bool inWorld = false;
@@ -92,6 +94,7 @@ struct ColliderState {
     Vector3 scale{1, 1, 1};
 
     Ref<Collider> ref;
+    Transform* watched = nullptr;  // the collider's transform while it is registered
     std::unique_ptr<btCollisionShape> ownedShape;
     float volume = 0;
     std::shared_ptr<MeshShapeData> meshData;
@@ -188,9 +191,20 @@ private:
     WorldImpl* impl_;
 };
 
-struct WorldImpl {
+struct WorldImpl final : TransformWatcher {
     explicit WorldImpl(PhysicsWorld* owner);
     ~WorldImpl();
+
+    // Transforms of colliders that moved (or whose object's layer changed) since the last sync.
+    void TransformChanged(Transform* t) override;
+    void TransformGone(Transform* t) override;
+    std::vector<Transform*> changedTransforms;
+    std::unordered_map<const Transform*, std::vector<ColliderState*>> collidersOn;  // registered colliders by transform
+    uint64_t parentChangesSeen = ~0ull;  // Transform::parentChanges at the last sync
+    bool reparented = true;              // the running sync comes after a re-parent
+    void TakeChangedTransforms();
+    // Whether a sync could change this body's pose, centre of mass or inertia (else its values are up to date).
+    bool BodyPending(const BodyState& bs) const;
 
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
@@ -249,7 +263,7 @@ struct WorldImpl {
     void AddBody(Rigidbody* rb);
     void RemoveBody(Rigidbody* rb);
 
-    void Sync();
+    void Sync(bool forStep = false);  // forStep: the sync right before a step
     void SyncCollider(ColliderState& cs, bool resolveAll);
     void SyncBody(BodyState& bs);
     void Step(float dt);
@@ -284,7 +298,8 @@ struct WorldImpl {
     void Wake(BodyState& bs);  // activates the Bullet body and lists it
     void SortAwake();
     void PruneAwake();
-    bool BodyChanged(const BodyState& bs) const;
+    // `interpolating`: an interpolated dynamic body counts as changed (its pose is blended outside the step).
+    bool BodyChanged(const BodyState& bs, bool interpolating) const;
     bool Quiet(const btCollisionObject* o) const;
     void ScanSolid(std::vector<PairEntry>& solid, bool carry);
     void VerifyStep();

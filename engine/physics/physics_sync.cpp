@@ -1,11 +1,14 @@
-// The sync before every step: bodies and colliders that were added, removed, edited or moved (Transform
-// worldVersion) are brought into Bullet: a collider's role (which body it belongs to, trigger or not), shape,
-// pose, material and layer; a body's settings, shape rebuild (physics_body.cpp), teleport and kinematic target.
+// The sync before every step (and before every query): bodies and colliders that were added, removed, edited or
+// moved (Transform worldVersion) are brought into Bullet: a collider's role (which body it belongs to, trigger or
+// not), shape, pose, material and layer; a body's settings, shape rebuild (physics_body.cpp), teleport and
+// kinematic target. The world watches its colliders' transforms: only those that changed since the last sync
+// (changedTransforms) have their pose and layer looked at; the designer fields of every collider are compared.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/log/log.h"
 #include "engine/physics/bullet_internal.h"
 
 namespace engine::physics_detail {
@@ -139,8 +142,55 @@ void WorldImpl::RefilterAll() {
         }
 }
 
-void WorldImpl::Sync() {
+void WorldImpl::TransformChanged(Transform* t) { changedTransforms.push_back(t); }
+
+void WorldImpl::TransformGone(Transform* t) {
+    changedTransforms.erase(std::remove(changedTransforms.begin(), changedTransforms.end(), t),
+                            changedTransforms.end());
+    if (t->watchCount() == 0) return;
+    // The transform went with colliders still registered on it (not the usual order): forget it.
+    if (auto it = collidersOn.find(t); it != collidersOn.end()) {
+        for (ColliderState* cs : it->second) cs->watched = nullptr;
+        collidersOn.erase(it);
+    }
+}
+
+void WorldImpl::TakeChangedTransforms() {
+    for (Transform* t : changedTransforms) {
+        t->ClearWatchQueued();
+        if (auto it = collidersOn.find(t); it != collidersOn.end())
+            for (ColliderState* cs : it->second) cs->checkMove = true;
+    }
+    changedTransforms.clear();
+}
+
+bool WorldImpl::BodyPending(const BodyState& bs) const {
+    // Anything added, removed or re-parented anywhere may change which colliders the body has.
+    if (structureDirty || shapesPending || !deadBodies.empty() || !deadColliders.empty() ||
+        Transform::parentChanges() != parentChangesSeen)
+        return true;
+    const Rigidbody& rb = *bs.rb;
+    if (bs.dirty || !bs.body || bs.hasMovePos || bs.hasMoveRot || rb.isKinematic != bs.kinematic ||
+        rb.mass != bs.mass || rb.transform()->worldVersion() != bs.version)
+        return true;
+    auto changed = [](const ColliderState* cs) {
+        const Collider* c = cs->collider;
+        return !c || cs->needsResolve || c->isTrigger != cs->isTrigger ||
+               c->transform()->worldVersion() != cs->version || !(c->shapeDesc() == cs->desc);
+    };
+    for (const ColliderState* cs : bs.colliders)
+        if (changed(cs)) return true;
+    for (const ColliderState* cs : bs.triggers)
+        if (changed(cs)) return true;
+    return false;
+}
+
+void WorldImpl::Sync(bool forStep) {
     if (inStep) return;
+    TakeChangedTransforms();
+    // Without a re-parent since the last sync, a collider that moved still belongs to the body it had.
+    reparented = Transform::parentChanges() != parentChangesSeen;
+    parentChangesSeen = Transform::parentChanges();
     shapesPending = false;
     for (auto& b : deadBodies) RemoveBodyFromWorld(*b);
     for (auto& c : deadColliders) RemoveOwnObject(*c);
@@ -156,8 +206,10 @@ void WorldImpl::Sync() {
     int iterations = owner->solverIterations;
     for (auto& up : bodies) {
         BodyState& bs = *up;
-        // A body out of the awake set is asleep and unchanged unless its settings or its object say otherwise.
-        if (bs.listed || BodyChanged(bs)) {
+        // A body out of the awake set is asleep and unchanged unless its settings or its object say otherwise. A
+        // sync for a query leaves an awake body alone too unless something changed (the step's sync takes its
+        // velocities before the step).
+        if (bs.listed ? forStep || BodyChanged(bs, false) : BodyChanged(bs, true)) {
             SyncBody(bs);
             List(bs);
         }
@@ -172,10 +224,19 @@ void WorldImpl::Sync() {
 // A collider's role (which body, trigger or not), shape, pose, material, layer.
 void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     Collider* c = cs.collider;
-    Transform* t = c->gameObject()->transform();
-    const uint64_t ver = t->worldVersion();
+    // A transform that did not change since the last sync keeps the version recorded then: it is not read.
+    const bool check = cs.checkMove || resolveAll || cs.needsResolve;
+    cs.checkMove = false;
+    Transform* t = check ? c->transform() : nullptr;
+    const uint64_t ver = check ? t->worldVersion() : cs.version;
+    if (verify && !check && (c->transform()->worldVersion() != cs.version ||
+                             ((!cs.owner || cs.isTrigger) && cs.inWorld && c->gameObject()->layer() != cs.layer))) {
+        ++verifyFaults;
+        Log::Error("physics: collider on \"{}\" changed without its transform telling the world",
+                   c->gameObject()->name());
+    }
     const bool moved = ver != cs.version;
-    if (resolveAll || cs.needsResolve || moved || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
+    if (resolveAll || cs.needsResolve || (moved && reparented) || c->isTrigger != cs.isTrigger) ResolveOwner(cs);
 
     const ShapeDesc d = c->shapeDesc();
     const Vector3 scale = moved ? t->lossyScale() : cs.scale;
@@ -201,11 +262,12 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
     const bool ownObject = !cs.owner || cs.isTrigger;
     if (ownObject) {
         if (cs.owner && (moved || reshape || !cs.object)) {
+            if (!t) t = c->transform();
             cs.inBody = PoseOf(cs.owner->rb->transform()).inverse() * PoseOf(t) * cs.centerOffset;
         }
         if (!cs.inWorld)
             AddOwnObject(cs);
-        else if (c->gameObject()->layer() != cs.layer) {
+        else if (check && c->gameObject()->layer() != cs.layer) {
             RemoveOwnObject(cs);
             AddOwnObject(cs);
         } else if (moved)
@@ -221,13 +283,14 @@ void WorldImpl::SyncCollider(ColliderState& cs, bool resolveAll) {
 }
 
 // Anything SyncBody would act on (for a body out of the awake set).
-bool WorldImpl::BodyChanged(const BodyState& bs) const {
+bool WorldImpl::BodyChanged(const BodyState& bs, bool interpolating) const {
     const Rigidbody& rb = *bs.rb;
     const GameObject* go = rb.gameObject();
     return bs.dirty || !bs.body || bs.hasMovePos || bs.hasMoveRot || rb.isKinematic != bs.kinematic ||
            rb.mass != bs.mass || rb.useGravity != bs.useGravity || rb.constraints != bs.constraints ||
            rb.drag != bs.drag || rb.angularDrag != bs.angularDrag || rb.maxAngularVelocity != bs.maxAngular ||
-           (rb.interpolation == RigidbodyInterpolation::Interpolate && !rb.isKinematic) || go->layer() != bs.layer ||
+           (interpolating && rb.interpolation == RigidbodyInterpolation::Interpolate && !rb.isKinematic) ||
+           go->layer() != bs.layer ||
            go->transform()->worldVersion() != bs.version;
 }
 
@@ -242,6 +305,7 @@ void WorldImpl::SyncBody(BodyState& bs) {
         const btTransform t = PoseOf(rb->transform()) * btTransform(btQuaternion::getIdentity(), ToBt(bs.com));
         bs.body->setWorldTransform(t);
         bs.body->setInterpolationWorldTransform(t);
+        if (bs.inWorld) world->updateSingleAabb(bs.body.get());  // queries before the step find it there
         Wake(bs);
         bs.hasPoses = false;
         RecordVersions(bs);

@@ -74,6 +74,7 @@ WorldImpl::~WorldImpl() {
     for (auto& b : deadBodies)
         if (b->inWorld) world->removeRigidBody(b->body.get());
     for (auto& c : colliders) {
+        if (c->watched) c->watched->RemoveWatch();
         if (c->collider) c->collider->set_physicsState(nullptr);
         if (c->inWorld) world->removeCollisionObject(c->object.get());
     }
@@ -108,6 +109,9 @@ void WorldImpl::AddCollider(Collider* c) {
     cs->collider = c;
     cs->world = this;
     cs->ref = c;
+    cs->watched = c->transform();
+    cs->watched->AddWatch(this);
+    collidersOn[cs->watched].push_back(cs.get());
     c->set_physicsState(cs.get());
     colliders.push_back(std::move(cs));
     shapesPending = true;
@@ -125,6 +129,14 @@ void WorldImpl::RemoveCollider(Collider* c) {
 
     c->set_physicsState(nullptr);
     cs->collider = nullptr;
+    if (cs->watched) {
+        if (auto it = collidersOn.find(cs->watched); it != collidersOn.end()) {
+            std::erase(it->second, cs);
+            if (it->second.empty()) collidersOn.erase(it);
+        }
+        cs->watched->RemoveWatch();
+        cs->watched = nullptr;
+    }
     if (BodyState* bs = cs->owner) {
         // The compound keeps the shape until the body is rebuilt; the state lives on until then.
         auto& list = cs->isTrigger ? bs->triggers : bs->colliders;
@@ -225,7 +237,7 @@ void WorldImpl::WriteBack(BodyState& bs) {
 }
 
 void WorldImpl::Step(float dt) {
-    Sync();
+    Sync(true);
     gContactAddedCallback = ContactAddedCallback;
     const int n = std::max(1, owner->substeps);
     const float sub = dt / static_cast<float>(n);

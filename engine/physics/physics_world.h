@@ -90,7 +90,8 @@ public:
     // since the last step. Sleeping bodies drop out and cost the step only a look at their settings.
     int awakeSetSize() const;
     // Debugging: each step also checks the awake set and the contacts kept for sleeping pairs against a full pass
-    // over every body and manifold (slow); a mismatch is logged and counted.
+    // over every body and manifold (slow), and each sync checks that every collider whose transform it skipped
+    // kept its pose and layer; a mismatch is logged and counted.
     void set_verifyAwakeSet(bool on);
     uint64_t awakeSetFaults() const;
 

@@ -26,11 +26,12 @@ btRigidBody* Live(const Rigidbody* rb) {
     return bs ? bs->body.get() : nullptr;
 }
 
-// As Live, but with every pending collider change applied first (for values that depend on the shapes).
+// As Live, but with every pending change of the body and its colliders applied first (for values that depend on
+// the shapes, and the pose a move of the object gives it).
 btRigidBody* Synced(const Rigidbody* rb) {
     BodyState* bs = rb->physicsState();
     if (!bs) return nullptr;
-    if (!bs->world->inStep) bs->world->Sync();
+    if (!bs->world->inStep && bs->world->BodyPending(*bs)) bs->world->Sync();
     bs = rb->physicsState();
     return bs ? bs->body.get() : nullptr;
 }
@@ -162,6 +163,7 @@ void Teleport(Rigidbody* rb, const Vector3& p, const Quaternion& q) {
     const btTransform t = MakeBt(p, q) * btTransform(btQuaternion::getIdentity(), ToBt(bs->com));
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
+    if (bs->inWorld) bs->world->world->updateSingleAabb(b);  // queries before the step find it there
     bs->world->Wake(*bs);
     bs->hasPoses = false;
     bs->world->RecordVersions(*bs);
