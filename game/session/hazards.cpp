@@ -136,7 +136,8 @@ void DebrisSettle::FixedUpdate() {
     // scene of its own), the main camera.
     bool viewer = false;
     engine::Vector3 eye, look;
-    if (age_ >= farAfterSeconds) {
+    const bool checkBehind = age_ >= behindAfterSeconds, checkFar = age_ >= farAfterSeconds;
+    if (checkBehind || checkFar) {
         engine::VehicleSystem* vehicles = engine::VehicleSystem::Find();
         if (engine::CarController* car = vehicles ? vehicles->activePlayerCar() : nullptr; car && car->body()) {
             engine::Vector3 heading = car->rotation() * engine::Vector3::forward();
@@ -158,7 +159,8 @@ void DebrisSettle::FixedUpdate() {
         engine::Rigidbody* rb = p.rb.get();
         if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
         const engine::Vector3 away = rb->position() - eye;
-        if (viewer && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
+        if (viewer && ((checkFar && away.sqrMagnitude() > farMetres * farMetres) ||
+                       (checkBehind && engine::Vector3::Dot(away, look) < -behindMetres))) {
             rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the view
             continue;
         }
