@@ -455,6 +455,7 @@ std::string CompareEdgeMapWithBullet(const Mesh& mesh) {
     return out;
 }
 
+namespace {
 // A collider's first exact mesh shape is about to be built: the trees of the other colliders still waiting for
 // their first shape in this sync (a level's pieces, loaded in one frame) are built with it, shared out over worker
 // threads. Each waiting collider holds its data until its own turn in the sync takes it from the cache.
@@ -475,6 +476,7 @@ void BuildWaitingTrees(WorldImpl& w, ColliderState& self) {
     }
     BuildTrees(work);
 }
+}  // namespace
 
 void WorldImpl::BuildShape(ColliderState& cs) {
     cs.ownedShape.reset();
