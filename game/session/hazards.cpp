@@ -155,13 +155,20 @@ void DebrisSettle::FixedUpdate() {
             }
         }
     }
+    bool gone = false;
     for (Piece& p : pieces_) {
         engine::Rigidbody* rb = p.rb.get();
-        if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
+        if (!rb) {
+            gone = true;
+            continue;
+        }
+        if (rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
         const engine::Vector3 away = rb->position() - eye;
         if (viewer && ((checkFar && away.sqrMagnitude() > farMetres * farMetres) ||
                        (checkBehind && engine::Vector3::Dot(away, look) < -behindMetres))) {
             rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the view
+            p.rb = {};
+            gone = true;
             continue;
         }
         if (rb->IsSleeping()) {
@@ -176,6 +183,9 @@ void DebrisSettle::FixedUpdate() {
             p.slowFor = 0;
         }
     }
+    // Pieces switched off (or destroyed) are done with; once all are, so is this heap of debris.
+    if (gone) std::erase_if(pieces_, [](const Piece& p) { return !p.rb; });
+    if (pieces_.empty()) set_enabled(false);
 }
 
 // ---- explosion pusher ----
