@@ -507,6 +507,9 @@ void BuildHazard(engine::GameObject* parent, const HazardDef& h, size_t i, const
             engine::GameObject* root = Child(parent, fmt::format("Breakable{}", i));
             engine::GameObject* whole = BoxObject(root, "Whole", b, pal.breakable, false);
             whole->AddComponent<engine::Rigidbody>()->mass = h.mass;
+            // Standing still until the car comes: asleep from the start, it costs the physics nothing (resting on
+            // its posts it would be simulated for the whole level) and the car's hit wakes it.
+            whole->AddComponent<ForceRigidbodySleep>();
             auto* br = whole->AddComponent<BreakableObstacle>();
             br->relativeSpeedThreshold = h.relativeSpeedThreshold;
             engine::GameObject* pieces = Child(root, "Pieces");

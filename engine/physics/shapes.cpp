@@ -1,14 +1,22 @@
 // Collision shapes of colliders, and the shared collision data of meshes.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
+#include <fmt/format.h>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/log/log.h"
 #include "engine/physics/bullet_internal.h"
+#include "engine/physics/mesh_shape_check.h"
 
 namespace engine::physics_detail {
 
@@ -21,15 +29,305 @@ constexpr int kMaxHullPoints = 128;
 Vector3 Abs(const Vector3& v) { return {std::abs(v.x), std::abs(v.y), std::abs(v.z)}; }
 Vector3 Mul(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
-void BuildBvh(MeshShapeData& d) {
-    if (d.bvh || d.indices.empty()) return;
+// ---- internal-edge data ----
+//
+// For every triangle edge that another triangle shares (corners within the map's equalVertexThreshold), the angle
+// between the two faces and whether the edge is convex: what the contact smoothing reads so that a box sliding
+// over the seam between two road triangles is not caught on it. Bullet's own generator finds the neighbours of
+// each triangle by asking the tree for every triangle whose box touches it and comparing all corners, which is
+// most of the time a track piece's collision data takes to build. Here a grid of corners finds the triangles
+// that meet each one instead, and every such pair that Bullet's search would also visit (their boxes overlap in
+// the tree's own quantized terms) goes through the same comparison in the same order (the tree's leaf order),
+// so the map is the one Bullet's generator makes, value for value.
+
+float Cross2(const btVector3& a, const btVector3& b, const btVector3& c) { return ((b - a).cross(c - a)).length2(); }
+
+btVector3 FaceNormal(const btVector3& a, const btVector3& b, const btVector3& c) {
+    btVector3 n = (b - a).cross(c - a);
+    n.normalize();
+    return n;
+}
+
+// What triangle A (its normal `normalA`) learns from triangle B where they share an edge: B's face seen from A
+// across that edge. Neither may be without area (the caller leaves those out).
+void MeetTriangles(const btVector3* a, const btVector3& normalA, const btVector3* b, int hashA, btTriangleInfoMap& map) {
+    int shared = 0;
+    int onA[3] = {-1, -1, -1};
+    int onB[3] = {-1, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if ((a[i] - b[j]).length2() < map.m_equalVertexThreshold) {
+                onA[shared] = i;
+                onB[shared] = j;
+                if (++shared >= 3) return;  // the same triangle twice
+            }
+        }
+    }
+    if (shared != 2) return;  // apart, or touching at a corner only
+    // The edge runs V2 -> V0, not V0 -> V2, so that the angle's sign comes out right.
+    if (onA[0] == 0 && onA[1] == 2) {
+        onA[0] = 2;
+        onA[1] = 0;
+        std::swap(onB[0], onB[1]);
+    }
+    btTriangleInfo* info = map.find(hashA);
+    if (!info) {
+        map.insert(hashA, btTriangleInfo());
+        info = map.find(hashA);
+    }
+    // One corner met two of the other triangle's (a sliver with two corners closer than the sharing distance):
+    // there is no edge to measure. Bullet reads past the triangle's corners here and stores what it finds (not a
+    // number, as a rule, which its smoothing passes over); the edge is left unmeasured, which it passes over too.
+    if (onA[0] == onA[1] || onB[0] == onB[1]) return;
+    const int edgeSum = onA[0] + onA[1];
+    const int farA = 3 - edgeSum;
+    const int farB = 3 - (onB[0] + onB[1]);
+    const btVector3 normalB = FaceNormal(b[onB[1]], b[onB[0]], b[farB]);
+    btVector3 edge = a[onA[1]] - a[onA[0]];
+    edge.normalize();
+    // Across the edge, into each face.
+    btVector3 inA = edge.cross(normalA).normalize();
+    if (inA.dot(a[farA] - a[onA[0]]) < 0) inA *= -1;
+    btVector3 inB = edge.cross(normalB).normalize();
+    if (inB.dot(b[farB] - b[onB[0]]) < 0) inB *= -1;
+
+    btVector3 axis = inA.cross(inB);
+    btScalar corrected = 0;
+    bool convex = false;
+    if (axis.length2() >= map.m_planarEpsilon) {
+        axis.normalize();
+        btVector3 up = axis.cross(inA);
+        up.normalize();
+        const btScalar open = btAtan2(inB.dot(up), inB.dot(inA));
+        const btScalar bend = SIMD_PI - open;
+        convex = normalA.dot(inB) < 0.;
+        corrected = convex ? bend : -bend;
+    }
+    // Which edge of A, and whether B's face normal turns the other way round it.
+    btVector3 around;
+    int swapFlag = 0, convexFlag = 0;
+    btScalar* angle = nullptr;
+    switch (edgeSum) {
+        case 1:
+            around = a[0] - a[1];
+            swapFlag = TRI_INFO_V0V1_SWAP_NORMALB;
+            convexFlag = TRI_INFO_V0V1_CONVEX;
+            angle = &info->m_edgeV0V1Angle;
+            break;
+        case 2:
+            around = a[2] - a[0];
+            swapFlag = TRI_INFO_V2V0_SWAP_NORMALB;
+            convexFlag = TRI_INFO_V2V0_CONVEX;
+            angle = &info->m_edgeV2V0Angle;
+            break;
+        case 3:
+            around = a[1] - a[2];
+            swapFlag = TRI_INFO_V1V2_SWAP_NORMALB;
+            convexFlag = TRI_INFO_V1V2_CONVEX;
+            angle = &info->m_edgeV1V2Angle;
+            break;
+        default:
+            return;
+    }
+    const btQuaternion turn(around, -corrected);
+    if (quatRotate(turn, normalA).dot(normalB) < 0) info->m_flags |= swapFlag;
+    *angle = -corrected;
+    if (convex) info->m_flags |= convexFlag;
+}
+
+// False when the tree is not one this can follow (not quantized, or not one leaf per triangle): the caller then
+// uses Bullet's generator.
+bool BuildEdgeInfo(MeshShapeData& d) {
+    btOptimizedBvh* tree = d.bvh->getOptimizedBvh();
+    if (!tree || !tree->isQuantized()) return false;
+    const int nt = d.triangleCount();
+    const int nv = static_cast<int>(d.vertices.size() / 3);
+    const QuantizedNodeArray& nodes = tree->getQuantizedNodeArray();
+    if (nodes.size() == 0) return false;
+    // The tree's nodes in walking order: the root's escape index is the whole tree's size.
+    const int nodeCount = nodes[0].isLeafNode() ? 1 : nodes[0].getEscapeIndex();
+    if (nodeCount > nodes.size()) return false;
+    std::vector<int> leafAt(static_cast<size_t>(nt), -1);
+    for (int i = 0; i < nodeCount; ++i) {
+        if (!nodes[i].isLeafNode()) continue;
+        const int t = nodes[i].getTriangleIndex();
+        if (nodes[i].getPartId() != 0 || t < 0 || t >= nt || leafAt[t] >= 0) return false;
+        leafAt[t] = i;
+    }
+    for (int t = 0; t < nt; ++t)
+        if (leafAt[t] < 0) return false;
+
+    btTriangleInfoMap& map = *d.edgeInfo;
+    std::vector<btVector3> at(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v) at[v] = d.vertex(v);
+    // A triangle's corners as Bullet reads them for its search (corner 2 first).
+    auto corners = [&](int t, btVector3* out) {
+        for (int j = 2; j >= 0; --j) out[j] = at[d.indices[3 * t + j]];
+    };
+
+    // Corners closer than `reach` count as near (a generous bound on the sharing distance): lists of the near
+    // corners of each vertex, found through a grid whose cells are much larger than that, so a vertex looks in
+    // its own cell and only rarely in a neighbour. Cells share the buckets of a hash table; a bucket that holds
+    // several cells only costs a few more distance checks.
+    const float reach = 2.0f * std::sqrt(std::max(map.m_equalVertexThreshold, 0.0f)) + 1e-6f;
+    const float reach2 = reach * reach;
+    const float cell = std::max(0.05f, 4.0f * reach);
+    auto cellOf = [cell](float x) {
+        const float q = x / cell;
+        const auto i = static_cast<int64_t>(q);
+        return q < static_cast<float>(i) ? i - 1 : i;
+    };
+    size_t buckets = 16;
+    while (buckets < 2 * static_cast<size_t>(nv)) buckets *= 2;
+    auto bucketOf = [buckets](int64_t x, int64_t y, int64_t z) {
+        const uint64_t h = (static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull) ^
+                           (static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full) ^
+                           (static_cast<uint64_t>(z) * 0x165667B19E3779F9ull);
+        return static_cast<size_t>((h ^ (h >> 29)) & (buckets - 1));
+    };
+    std::vector<int> head(buckets, -1), next(static_cast<size_t>(nv), -1);
+    for (int v = 0; v < nv; ++v) {
+        const size_t b = bucketOf(cellOf(at[v].x()), cellOf(at[v].y()), cellOf(at[v].z()));
+        next[v] = head[b];
+        head[b] = v;
+    }
+    std::vector<int> nearStart(static_cast<size_t>(nv) + 1, 0);
+    std::vector<int> nearList;
+    nearList.reserve(static_cast<size_t>(nv) * 2);
+    for (int v = 0; v < nv; ++v) {
+        const btVector3& p = at[v];
+        const int64_t x0 = cellOf(p.x() - reach), x1 = cellOf(p.x() + reach);
+        const int64_t y0 = cellOf(p.y() - reach), y1 = cellOf(p.y() + reach);
+        const int64_t z0 = cellOf(p.z() - reach), z1 = cellOf(p.z() + reach);
+        const auto first = static_cast<std::ptrdiff_t>(nearList.size());
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t z = z0; z <= z1; ++z)
+                    for (int u = head[bucketOf(x, y, z)]; u >= 0; u = next[u])
+                        if ((at[u] - p).length2() <= reach2) nearList.push_back(u);
+        // A vertex of a bucket met twice (two of the cells looked in share it) is listed once.
+        if (x0 != x1 || y0 != y1 || z0 != z1) {
+            std::sort(nearList.begin() + first, nearList.end());
+            nearList.erase(std::unique(nearList.begin() + first, nearList.end()), nearList.end());
+        }
+        nearStart[v + 1] = static_cast<int>(nearList.size());
+    }
+
+    // The triangles at each vertex.
+    std::vector<int> cornerStart(static_cast<size_t>(nv) + 1, 0);
+    for (int k : d.indices) ++cornerStart[static_cast<size_t>(k) + 1];
+    for (int v = 0; v < nv; ++v) cornerStart[v + 1] += cornerStart[v];
+    std::vector<int> cornerTris(d.indices.size());
+    {
+        std::vector<int> fill(cornerStart.begin(), cornerStart.end() - 1);
+        for (int t = 0; t < nt; ++t)
+            for (int c = 0; c < 3; ++c) cornerTris[fill[d.indices[3 * t + c]]++] = t;
+    }
+    // Triangles the comparison passes over (Bullet 3.24 counts a triangle as without area when its doubled area
+    // squared is below the sharing threshold), and those with two corners near each other (which may share two of
+    // their corners with one corner of another triangle).
+    std::vector<uint8_t> flat(static_cast<size_t>(nt)), pinched(static_cast<size_t>(nt));
+    for (int t = 0; t < nt; ++t) {
+        btVector3 v[3];
+        corners(t, v);
+        flat[t] = Cross2(v[0], v[1], v[2]) < map.m_equalVertexThreshold;
+        pinched[t] = (v[0] - v[1]).length2() <= 4 * reach2 || (v[1] - v[2]).length2() <= 4 * reach2 ||
+                     (v[2] - v[0]).length2() <= 4 * reach2;
+    }
+
+    // Each triangle meets the triangles near two of its corners (or near one, where either is pinched): the only
+    // ones that can share an edge with it.
+    std::vector<int> seen(static_cast<size_t>(nt), -1);
+    std::vector<uint8_t> from(static_cast<size_t>(nt), 0);
+    std::vector<int> reached;
+    std::vector<std::pair<int, int>> meet;  // (leaf position, triangle)
+    for (int ta = 0; ta < nt; ++ta) {
+        if (flat[ta]) continue;
+        reached.clear();
+        for (int c = 0; c < 3; ++c) {
+            const int v = d.indices[3 * ta + c];
+            for (int n = nearStart[v]; n < nearStart[v + 1]; ++n) {
+                const int u = nearList[n];
+                for (int k = cornerStart[u]; k < cornerStart[u + 1]; ++k) {
+                    const int tb = cornerTris[k];
+                    if (seen[tb] != ta) {
+                        seen[tb] = ta;
+                        from[tb] = 0;
+                        reached.push_back(tb);
+                    }
+                    from[tb] |= static_cast<uint8_t>(1 << c);
+                }
+            }
+        }
+        meet.clear();
+        for (int tb : reached) {
+            if (tb == ta || flat[tb]) continue;
+            const int f = from[tb];
+            if (!pinched[ta] && !pinched[tb] && (f & (f - 1)) == 0) continue;  // near one corner only
+            meet.emplace_back(leafAt[tb], tb);
+        }
+        if (meet.empty()) continue;
+        // Bullet's search visits these where their boxes overlap in the tree's own terms, in leaf order.
+        btVector3 va[3];
+        corners(ta, va);
+        btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        for (const btVector3& p : va) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+        unsigned short qlo[3], qhi[3];
+        tree->quantizeWithClamp(qlo, lo, 0);
+        tree->quantizeWithClamp(qhi, hi, 1);
+        std::sort(meet.begin(), meet.end());
+        const btVector3 normalA = FaceNormal(va[0], va[1], va[2]);
+        for (const auto& m : meet) {
+            const btQuantizedBvhNode& leaf = nodes[m.first];
+            if (!testQuantizedAabbAgainstQuantizedAabb(qlo, qhi, leaf.m_quantizedAabbMin, leaf.m_quantizedAabbMax)) continue;
+            btVector3 vb[3];
+            corners(m.second, vb);
+            MeetTriangles(va, normalA, vb, ta, map);
+        }
+    }
+    d.bvh->setTriangleInfoMap(&map);
+    return true;
+}
+
+// The tree and, where this file's builder can follow the tree, the internal-edge map (false: the map is still
+// to be made by Bullet's generator, which must not run off the main thread: its tree walk counts into a global).
+bool BuildTree(MeshShapeData& d) {
+    if (d.bvh || d.indices.empty()) return true;
     d.array = std::make_unique<btTriangleIndexVertexArray>(d.triangleCount(), d.indices.data(), 3 * static_cast<int>(sizeof(int)),
                                                            static_cast<int>(d.vertices.size() / 3), d.vertices.data(),
                                                            3 * static_cast<int>(sizeof(float)));
     d.bvh = std::make_unique<btBvhTriangleMeshShape>(d.array.get(), true, true);
     // Neighbour information for smoothing contacts on internal edges (seams between track triangles).
     d.edgeInfo = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(d.bvh.get(), d.edgeInfo.get());
+    return BuildEdgeInfo(d);
+}
+
+void FinishEdgeInfo(MeshShapeData& d) {
+    if (d.bvh && !d.bvh->getTriangleInfoMap()) btGenerateInternalEdgeInfo(d.bvh.get(), d.edgeInfo.get());
+}
+
+// Trees of several meshes at once, on worker threads when there is enough to share out (a level's pieces
+// arriving in one frame). Each mesh's data is its own, so the threads share nothing but the list.
+void BuildTrees(const std::vector<MeshShapeData*>& work) {
+    size_t triangles = 0;
+    for (const MeshShapeData* d : work) triangles += static_cast<size_t>(d->triangleCount());
+    constexpr size_t kTrianglesPerThread = 4000;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({work.size(), cores, size_t{8}, 1 + triangles / kTrianglesPerThread});
+    std::vector<uint8_t> done(work.size(), 0);
+    std::atomic<size_t> nextJob{0};
+    auto worker = [&] {
+        for (size_t i; (i = nextJob.fetch_add(1)) < work.size();) done[i] = BuildTree(*work[i]) ? 1 : 0;
+    };
+    std::vector<std::thread> pool;
+    for (size_t i = 1; i < threads; ++i) pool.emplace_back(worker);
+    worker();
+    for (std::thread& t : pool) t.join();
+    for (size_t i = 0; i < work.size(); ++i)
+        if (!done[i]) FinishEdgeInfo(*work[i]);
 }
 
 void BuildHull(MeshShapeData& d) {
@@ -77,6 +375,35 @@ float ShapeVolume(const ShapeDesc& d, const Vector3& scale) {
     return 0;
 }
 
+namespace {
+// The mesh's triangles as the collision data keeps them (all sub-meshes, in order).
+void CopyMesh(MeshShapeData& d, const Mesh& mesh) {
+    d.vertices.reserve(mesh.vertices.size() * 3);
+    for (const Vector3& v : mesh.vertices) {
+        d.vertices.push_back(v.x);
+        d.vertices.push_back(v.y);
+        d.vertices.push_back(v.z);
+    }
+    const uint32_t nv = static_cast<uint32_t>(mesh.vertices.size());
+    size_t bad = 0;
+    for (const auto& sub : mesh.submeshes) {
+        for (size_t i = 0; i + 2 < sub.size(); i += 3) {
+            if (sub[i] >= nv || sub[i + 1] >= nv || sub[i + 2] >= nv) {
+                // Keep the numbering of triangles: a broken one becomes a degenerate one.
+                ++bad;
+                d.indices.insert(d.indices.end(), {0, 0, 0});
+                continue;
+            }
+            d.indices.insert(d.indices.end(), {static_cast<int>(sub[i]), static_cast<int>(sub[i + 1]), static_cast<int>(sub[i + 2])});
+        }
+        if (sub.size() % 3 != 0) ++bad;
+    }
+    if (bad)
+        Log::Error("mesh '{}': {} triangle(s) with vertex indices out of range (or a partial triangle); they do not collide",
+                   mesh.name, bad);
+}
+}  // namespace
+
 std::shared_ptr<MeshShapeData> WorldImpl::MeshData(const std::shared_ptr<Mesh>& mesh) {
     auto it = meshCache.find(mesh.get());
     if (it != meshCache.end()) {
@@ -85,36 +412,77 @@ std::shared_ptr<MeshShapeData> WorldImpl::MeshData(const std::shared_ptr<Mesh>& 
     auto d = std::make_shared<MeshShapeData>();
     d->mesh = mesh;
     d->version = mesh->version();
-    d->vertices.reserve(mesh->vertices.size() * 3);
-    for (const Vector3& v : mesh->vertices) {
-        d->vertices.push_back(v.x);
-        d->vertices.push_back(v.y);
-        d->vertices.push_back(v.z);
-    }
-    const uint32_t nv = static_cast<uint32_t>(mesh->vertices.size());
-    size_t bad = 0;
-    for (const auto& sub : mesh->submeshes) {
-        for (size_t i = 0; i + 2 < sub.size(); i += 3) {
-            if (sub[i] >= nv || sub[i + 1] >= nv || sub[i + 2] >= nv) {
-                // Keep the numbering of triangles: a broken one becomes a degenerate one.
-                ++bad;
-                d->indices.insert(d->indices.end(), {0, 0, 0});
-                continue;
-            }
-            d->indices.insert(d->indices.end(), {static_cast<int>(sub[i]), static_cast<int>(sub[i + 1]), static_cast<int>(sub[i + 2])});
-        }
-        if (sub.size() % 3 != 0) ++bad;
-    }
-    if (bad)
-        Log::Error("mesh '{}': {} triangle(s) with vertex indices out of range (or a partial triangle); they do not collide",
-                   mesh->name, bad);
+    CopyMesh(*d, *mesh);
     meshCache[mesh.get()] = d;
     return d;
 }
 
+std::string CompareEdgeMapWithBullet(const Mesh& mesh) {
+    MeshShapeData ours, theirs;
+    CopyMesh(ours, mesh);
+    CopyMesh(theirs, mesh);
+    if (ours.indices.empty()) return "the mesh has no triangles";
+    if (!BuildTree(ours)) return "the tree was not one the builder can follow";
+    theirs.array = std::make_unique<btTriangleIndexVertexArray>(theirs.triangleCount(), theirs.indices.data(),
+                                                                3 * static_cast<int>(sizeof(int)),
+                                                                static_cast<int>(theirs.vertices.size() / 3),
+                                                                theirs.vertices.data(), 3 * static_cast<int>(sizeof(float)));
+    theirs.bvh = std::make_unique<btBvhTriangleMeshShape>(theirs.array.get(), true, true);
+    theirs.edgeInfo = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(theirs.bvh.get(), theirs.edgeInfo.get());
+    const btTriangleInfoMap& a = *ours.edgeInfo;
+    const btTriangleInfoMap& b = *theirs.edgeInfo;
+    std::string out;
+    if (a.size() != b.size()) out += fmt::format("{} triangles with shared edges, Bullet finds {}; ", a.size(), b.size());
+    int differ = 0;
+    for (int i = 0; i < b.size(); ++i) {
+        const btTriangleInfo* want = b.getAtIndex(i);
+        const btTriangleInfo* got = a.find(b.getKeyAtIndex(i));
+        const bool same = got && got->m_flags == want->m_flags &&
+                          std::memcmp(&got->m_edgeV0V1Angle, &want->m_edgeV0V1Angle, sizeof(btScalar)) == 0 &&
+                          std::memcmp(&got->m_edgeV1V2Angle, &want->m_edgeV1V2Angle, sizeof(btScalar)) == 0 &&
+                          std::memcmp(&got->m_edgeV2V0Angle, &want->m_edgeV2V0Angle, sizeof(btScalar)) == 0;
+        if (same) continue;
+        if (++differ <= 3) {
+            const int t = b.getKeyAtIndex(i).getUid1();
+            out += got ? fmt::format("triangle {}: flags {} angles {} {} {}, Bullet: flags {} angles {} {} {}; ", t,
+                                     got->m_flags, got->m_edgeV0V1Angle, got->m_edgeV1V2Angle, got->m_edgeV2V0Angle,
+                                     want->m_flags, want->m_edgeV0V1Angle, want->m_edgeV1V2Angle, want->m_edgeV2V0Angle)
+                       : fmt::format("triangle {}: missing; ", t);
+        }
+    }
+    if (differ) out += fmt::format("{} triangle(s) differ", differ);
+    return out;
+}
+
+namespace {
+// A collider's first exact mesh shape is about to be built: the trees of the other colliders still waiting for
+// their first shape in this sync (a level's pieces, loaded in one frame) are built with it, shared out over worker
+// threads. Each waiting collider holds its data until its own turn in the sync takes it from the cache.
+void BuildWaitingTrees(WorldImpl& w, ColliderState& self) {
+    std::vector<MeshShapeData*> work{self.meshData.get()};
+    for (auto& up : w.colliders) {
+        ColliderState& o = *up;
+        if (&o == &self || o.shape || o.meshData || !o.collider || !o.collider->enabled()) continue;
+        if (o.collider->shapeDesc().kind != ShapeKind::TriangleMesh) continue;
+        auto* mc = dynamic_cast<MeshCollider*>(o.collider);
+        if (!mc || !mc->sharedMesh || mc->sharedMesh->vertices.empty()) continue;
+        // A mesh on a moving body collides by its hull: no tree for it.
+        const BodyState* owner = w.FindOwner(o.collider);
+        if (owner && !o.collider->isTrigger && owner->rb && !owner->rb->isKinematic) continue;
+        o.meshData = w.MeshData(mc->sharedMesh);
+        MeshShapeData* d = o.meshData.get();
+        if (!d->bvh && !d->indices.empty() && std::find(work.begin(), work.end(), d) == work.end()) work.push_back(d);
+    }
+    BuildTrees(work);
+}
+}  // namespace
+
 void WorldImpl::BuildShape(ColliderState& cs) {
     cs.ownedShape.reset();
     cs.shape = nullptr;
+    // Data made ahead for this collider (BuildWaitingTrees) stays alive until the cache hands it over below.
+    const std::shared_ptr<MeshShapeData> madeAhead = std::move(cs.meshData);
     cs.meshData.reset();
     cs.builtTriangleMesh = false;
     const ShapeDesc& d = cs.desc;
@@ -166,7 +534,7 @@ void WorldImpl::BuildShape(ColliderState& cs) {
                 Log::Warn("MeshCollider on '{}': a non-convex mesh cannot move with a dynamic Rigidbody; using its convex hull",
                           who);
             if (exact) {
-                BuildBvh(*cs.meshData);
+                if (!cs.meshData->bvh && !cs.meshData->indices.empty()) BuildWaitingTrees(*this, cs);
                 if (!cs.meshData->bvh) {
                     Log::Error("MeshCollider on '{}': mesh '{}' has no triangles; it does not collide", who, mesh->name);
                     cs.ownedShape = std::make_unique<btEmptyShape>();

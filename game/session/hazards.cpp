@@ -136,7 +136,8 @@ void DebrisSettle::FixedUpdate() {
     // scene of its own), the main camera.
     bool viewer = false;
     engine::Vector3 eye, look;
-    if (age_ >= farAfterSeconds) {
+    const bool checkBehind = age_ >= behindAfterSeconds, checkFar = age_ >= farAfterSeconds;
+    if (checkBehind || checkFar) {
         engine::VehicleSystem* vehicles = engine::VehicleSystem::Find();
         if (engine::CarController* car = vehicles ? vehicles->activePlayerCar() : nullptr; car && car->body()) {
             engine::Vector3 heading = car->rotation() * engine::Vector3::forward();
@@ -154,12 +155,20 @@ void DebrisSettle::FixedUpdate() {
             }
         }
     }
+    bool gone = false;
     for (Piece& p : pieces_) {
         engine::Rigidbody* rb = p.rb.get();
-        if (!rb || rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
+        if (!rb) {
+            gone = true;
+            continue;
+        }
+        if (rb->isKinematic || !rb->gameObject()->activeInHierarchy()) continue;
         const engine::Vector3 away = rb->position() - eye;
-        if (viewer && (away.sqrMagnitude() > farMetres * farMetres || engine::Vector3::Dot(away, look) < -behindMetres)) {
+        if (viewer && ((checkFar && away.sqrMagnitude() > farMetres * farMetres) ||
+                       (checkBehind && engine::Vector3::Dot(away, look) < -behindMetres))) {
             rb->gameObject()->SetActive(false);  // out of sight: far away, or behind the view
+            p.rb = {};
+            gone = true;
             continue;
         }
         if (rb->IsSleeping()) {
@@ -174,6 +183,9 @@ void DebrisSettle::FixedUpdate() {
             p.slowFor = 0;
         }
     }
+    // Pieces switched off (or destroyed) are done with; once all are, so is this heap of debris.
+    if (gone) std::erase_if(pieces_, [](const Piece& p) { return !p.rb; });
+    if (pieces_.empty()) set_enabled(false);
 }
 
 // ---- explosion pusher ----

@@ -80,17 +80,19 @@ public:
 
 // The pieces of a broken obstacle settling (on the piece container, added when it breaks): a piece that stays
 // slow (below `slowSpeed` m/s and `slowSpin` rad/s) for `slowSeconds` is put to sleep, so resting debris costs
-// the physics nothing until something hits it again; from `farAfterSeconds` after the break on, a piece out of
-// sight is switched off: more than `farMetres` from the player's view (fallen off the track), or more than
-// `behindMetres` behind it (left behind by the car), so nobody sees it go. The view is where the chase camera
-// rides, worked out from the player car's physics pose (see FixedUpdate). Loose pieces tumbling down a slope
-// against the track mesh are most of a smash level's physics.
+// the physics nothing until something hits it again; a piece out of sight is switched off, so nobody sees it go:
+// from `behindAfterSeconds` after the break on, one more than `behindMetres` behind the player's view (left behind
+// by the car), and from `farAfterSeconds` on, one more than `farMetres` from it (fallen off the track). The view
+// is where the chase camera rides, worked out from the player car's physics pose (see FixedUpdate). Loose pieces
+// tumbling down a slope against the track mesh are most of a smash level's physics, and the car, faster than
+// its debris, leaves most of it behind within a second.
 class DebrisSettle : public engine::Component {
     STL_COMPONENT(DebrisSettle)
 public:
     float slowSpeed = 0.3f;
     float slowSpin = 0.6f;
     float slowSeconds = 0.5f;
+    float behindAfterSeconds = 0.5f;
     float farAfterSeconds = 2.0f;
     float farMetres = 60.0f;
     float behindMetres = 3.0f;
