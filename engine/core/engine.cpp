@@ -172,10 +172,6 @@ void Engine::FixedSteps() {
     const double fixed = t.fixedDeltaTime;
     int steps = 0;
     while (accumulator_ + 1e-9 >= fixed && steps < t.maxFixedStepsPerFrame) {
-        // Components waiting for their Start get it before the step: a FixedUpdate counts (and a walker walks)
-        // from the first step after the component was made, not from the first frame's Start pass, which comes
-        // after one to three steps at 20 fps and after none at 144.
-        if (!startQueue_.empty()) RunStarts();
         t.inFixedTimeStep = true;
         t.deltaTime = t.fixedDeltaTime;
         ForEachBehaviour<kFixedPass>([](Component* c) { c->FixedUpdate(); });

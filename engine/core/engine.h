@@ -2,11 +2,9 @@
 //
 // One frame, in this order:
 //   1. application events (pause / resume / focus / quit) and input of this frame
-//   2. fixed steps: Start of components waiting for it, FixedUpdate, then each subsystem's fixed step (the
-//      physics step and its trigger and collision callbacks); 1/60 s each, as many as the game time that passed
-//      calls for, at most 8. (A component made by a scene load or in a step starts before the next step, so
-//      its first FixedUpdate is that step at every frame rate.)
-//   3. Start of components that became active and enabled since the last frame (and were not started in 2)
+//   2. fixed steps: FixedUpdate, then each subsystem's fixed step (the physics step and its trigger and
+//      collision callbacks); 1/60 s each, as many as the game time that passed calls for, at most 8
+//   3. Start of components that became active and enabled since the last frame
 //   4. Update
 //   5. scheduler: delays and routines that are due
 //   6. tweens
