@@ -236,6 +236,7 @@ void LevelIntro::HandOver() {
     if (endCount_ > 0) return;
     ++endCount_;
     SetPlayerControl(true);
+    SetIntroOverlay(false);  // its skip is over, and the interface's buttons come with the controls
     if (stepHook_)
         if (engine::PhysicsWorld* world = engine::PhysicsWorld::Find()) world->RemoveHook(stepHook_);
     stepHook_ = 0;
