@@ -63,6 +63,14 @@ WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
     world->setGravity(ToBt(gravity));
     world->getPairCache()->setOverlapFilterCallback(&filter);
     world->getSolverInfo().m_numIterations = 10;
+    // The same step gives the same result whatever happened to the world's lists between steps. Bullet keeps its
+    // overlapping pairs and contact manifolds in arrays whose order depends on their history (a removed entry
+    // swaps with the last one, new pairs come in the broadphase tree's order), and the sequential solver's
+    // result depends on the order of its contacts. With this flag Bullet visits the pairs sorted by the two
+    // proxies' ids (so manifolds are made in that order) and sorts each island's manifolds by island and both
+    // proxies' ids before solving (not only by island, with an unstable sort); manifolds without points are left
+    // out of the islands.
+    world->getDispatchInfo().m_deterministicOverlappingPairs = true;
     collideMask.fill(0xFFFFFFFFu);
 }
 

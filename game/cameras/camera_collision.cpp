@@ -1,5 +1,8 @@
 #include "game/cameras/camera_collision.h"
 
+#include <algorithm>
+
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics.h"
@@ -56,14 +59,53 @@ bool CameraCollision::Ignored(const engine::Collider* other) const {
     return body == ignoredBody.get() || !body->isKinematic;
 }
 
+void CameraCollision::LateUpdate() { UpdateVolume(); }
+
+void CameraCollision::UpdateVolume() {
+    int mask = 0;
+    const int layer = gameObject()->layer();
+    for (int l = 0; l < engine::LayerMask::kLayerCount; ++l)
+        if (!engine::Physics::GetIgnoreLayerCollision(layer, l)) mask |= 1 << l;
+    scratch_ = engine::Physics::OverlapSphere(transform()->position(), radius, mask, false);
+    std::erase_if(scratch_, [this](const engine::Collider* c) { return Ignored(c); });
+    auto found = [this](const engine::Collider* c) {
+        return std::find(scratch_.begin(), scratch_.end(), c) != scratch_.end();
+    };
+    // Exits first (what was counted and is no longer there, gone or switched off included), then enters.
+    for (size_t i = 0; i < inVolume_.size();) {
+        engine::Collider* c = inVolume_[i].get();
+        if (c && found(c)) {
+            ++i;
+            continue;
+        }
+        inVolume_.erase(inVolume_.begin() + static_cast<std::ptrdiff_t>(i));
+        Leave();
+    }
+    for (engine::Collider* c : scratch_) {
+        const bool counted = std::any_of(inVolume_.begin(), inVolume_.end(),
+                                         [c](const engine::Ref<engine::Collider>& r) { return r.get() == c; });
+        if (counted) continue;
+        inVolume_.emplace_back(c);
+        Enter(c);
+    }
+}
+
 void CameraCollision::OnTriggerEnter(engine::Collider* other) {
     if (Ignored(other)) return;
-    overlapCollider = other;
-    ++isOverlap;
+    Enter(other);
 }
 
 void CameraCollision::OnTriggerExit(engine::Collider* other) {
     if (Ignored(other)) return;
+    Leave();
+}
+
+void CameraCollision::Enter(engine::Collider* other) {
+    overlapCollider = other;
+    ++isOverlap;
+}
+
+void CameraCollision::Leave() {
     // A ResetState while something still overlapped leaves the count low; it never goes below zero, so the next
     // overlap counts from a clean state.
     if (isOverlap <= 0) {

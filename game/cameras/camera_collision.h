@@ -1,12 +1,17 @@
 // CameraCollision: keeps the chase camera in front of level geometry that comes between it and the car.
 //
-// It sits on the chase rig's pivot, next to a trigger collider (the pivot's "volume") and a kinematic Rigidbody.
-// The body is needed because a trigger without one only sees moving bodies, and what the camera must see is the
-// static track. The volume counts what touches the pivot (`isOverlap`, `overlapCollider`); the chase camera
+// It sits on the chase rig's pivot. Its volume, a sphere of `radius` about the pivot, counts what touches the
+// pivot (`isOverlap`, `overlapCollider`, with enter and exit as OnTriggerEnter / OnTriggerExit); the chase camera
 // calls ExecuteOverlap every frame: a ray from the car towards the pivot's nominal place, tested against every
 // collider of the world, puts the pivot just in front of the nearest hit (`offset` along the ray), or back at
 // its nominal place when the way is clear. So no wall ever stands between the camera and the car, also in a loop
 // or a tube where the camera would be behind a wall its volume never touched.
+//
+// The volume is a query of the world once per drawn frame (after the chase camera has placed the pivot), not a
+// trigger body in it: the pivot moves once per drawn frame, and a body of it in the physics world would make and
+// drop broadphase pairs on frames, which reorders the world's pair and contact lists and with them the solver's
+// order, so a crash among fragments would come out differently at each frame rate. It sees the colliders of
+// the layers that collide with the pivot's own layer, triggers left out.
 //
 // Make the volume larger than `offset`: a pulled-in pivot must still touch the wall it was pulled in front of,
 // otherwise its overlap would end at once and the camera would stay pulled in after the car drove on.
@@ -15,6 +20,8 @@
 // itself is never "in the way" of its own camera. Nor do colliders of moving (non-kinematic) bodies: loose
 // wheels, fragments and knocked-down obstacles are debris, not walls.
 #pragma once
+
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/math/quaternion.h"
@@ -29,6 +36,7 @@ class CameraCollision : public engine::Component {
     STL_COMPONENT(CameraCollision)
 public:
     float offset = 0.3f;                         // how far in front of a hit the pivot goes, along the ray
+    float radius = 0.6f;                         // the volume about the pivot
     int isOverlap = 0;                           // colliders overlapping the volume now
     engine::Ref<engine::Collider> overlapCollider;  // the one that entered last
     bool triggerExit = false;                    // the last overlap just ended: place once more
@@ -41,11 +49,22 @@ public:
     // The pull-in, from the car's position (world).
     void ExecuteOverlap(const engine::Vector3& targetPosition);
 
+    // After the chase camera's LateUpdate (1000): the volume is measured where the pivot was placed this frame.
+    int ExecutionOrder() const override { return 1001; }
+    void LateUpdate() override;
+    // Measures the volume now: an enter for each collider that came in since the last measure, an exit for each
+    // that left (or was destroyed or switched off).
+    void UpdateVolume();
+
     void OnTriggerEnter(engine::Collider* other) override;
     void OnTriggerExit(engine::Collider* other) override;
 
 private:
     bool Ignored(const engine::Collider* other) const;
+    void Enter(engine::Collider* other);
+    void Leave();
+    std::vector<engine::Ref<engine::Collider>> inVolume_;  // what the last measure counted
+    std::vector<engine::Collider*> scratch_;
     bool NearestWall(const engine::Vector3& from, const engine::Vector3& dir, engine::RaycastHit& hit) const;
 };
 

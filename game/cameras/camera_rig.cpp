@@ -2,9 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/transform.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 
@@ -18,14 +16,9 @@ DriveCameraController* CreateDriveCameraRig(const DriveCameraRigOptions& options
     engine::GameObject* pivot = engine::GameObject::Create("Pivot");
     pivot->transform()->SetParent(rig->transform(), false);
     pivot->set_layer(engine::Physics::kIgnoreRaycastLayer);
-    auto* body = pivot->AddComponent<engine::Rigidbody>();
-    body->isKinematic = true;
-    body->useGravity = false;
-    auto* volume = pivot->AddComponent<engine::SphereCollider>();
-    volume->isTrigger = true;
-    volume->radius = options.volumeRadius;
     auto* collision = pivot->AddComponent<CameraCollision>();
     collision->offset = options.offset;
+    collision->radius = options.volumeRadius;
 
     engine::GameObject* camGo = engine::GameObject::Create("Main Camera");
     camGo->set_tag("MainCamera");

@@ -2,8 +2,8 @@
 //
 // CreateDriveCameraRig makes the chase rig at the scene root:
 //   "<name>"            DriveCameraController
-//     "Pivot"           CameraCollision, a trigger SphereCollider (radius `volumeRadius`) and a kinematic
-//                       Rigidbody without gravity, on the "Ignore Raycast" layer (no other ray cast hits it)
+//     "Pivot"           CameraCollision (its volume of radius `volumeRadius` is a query, not a body in the
+//                       physics world), on the "Ignore Raycast" layer
 //       "Main Camera"   Camera, tagged "MainCamera" (the camera the level intro flies)
 //   "<name> Wind"       the wind streaks (ParticleSystem, not playing), also at the root
 // Its Awake runs when the enclosing construction batch ends (a scene build), or at once otherwise; spawn the
@@ -24,7 +24,7 @@ namespace game {
 
 struct DriveCameraRigOptions {
     std::string name = "DriveCamera";
-    float volumeRadius = 0.6f;  // the pivot's trigger sphere
+    float volumeRadius = 0.6f;  // CameraCollision::radius
     float offset = 0.3f;        // CameraCollision::offset (smaller than volumeRadius)
     FloatRange onAirClampPitch{-30, 30};
     bool wind = true;

@@ -4,7 +4,7 @@
 //   rig     this component's object, at the root of the scene; sits on the car and turns towards a smoothed
 //           driving direction (plus the speed pitch and the finger look)
 //   pivot   `cameraPivotTransform`, a child of the rig at (side, height, -distance), looking at the rig's origin;
-//           it carries the CameraCollision (with its trigger volume and kinematic body)
+//           it carries the CameraCollision (its volume and the pull-in)
 //   camera  the pivot's first child (the main camera); the level intro and the win animate its local position
 //
 // Every frame (LateUpdate, after every other component's per-frame step, so the car has moved):

@@ -1,8 +1,12 @@
 #include "game/cameras/level_intro.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/camera.h"
+#include "engine/time/time.h"
 #include "engine/tween/transform_tweens.h"
 #include "engine/tween/tween.h"
 #include "game/cameras/drive_camera_controller.h"
@@ -95,6 +99,27 @@ void LevelIntro::SetPlayerControl(bool on) {
     }
 }
 
+void LevelIntro::Awake() {
+    loadTime_ = engine::Time::time();
+    loadFixedTime_ = engine::Time::fixedTime();
+}
+
+double LevelIntro::SecondsSinceLoad() const { return engine::Time::time() - loadTime_; }
+
+float LevelIntro::FlightSeconds() const {
+    const engine::Transform* self = transform();
+    const int n = self->childCount();
+    float total = 0;
+    for (int i = 1; i <= n - 2; ++i) {
+        const LevelIntroCameraPoint* point = self->GetChild(i)->GetComponent<LevelIntroCameraPoint>();
+        if (!point) continue;  // left out of the flight
+        if (point->transform()->childCount() > 0)
+            total += std::max(0.0f, std::max(point->translateDuration, point->rotateDuration));
+        total += std::max(0.0f, point->endDelayTime);
+    }
+    return total;
+}
+
 void LevelIntro::Start() {
     engine::Camera* main = engine::Camera::main();
     target = main ? main->transform() : nullptr;
@@ -107,13 +132,37 @@ void LevelIntro::Start() {
     if (loading->isIngame) {
         state_ = State::Dropping;
         if (loading->checkpointIndex >= 0) SetChaseCameraEnabled(true);
-        Drop({0, 10, -2.5f}, 1.0f);
+        controlAt_ = kReloadDropSeconds;
+        Drop({0, 10, -2.5f}, kReloadDropSeconds);
     } else {
         SetIntroOverlay(true);
         Play(Vector3::zero(), Quaternion::identity(), nullptr);
+        // Counted from the load, not from this start step: which frame runs it (and how many physics steps ran
+        // before it in that frame) depends on the frame rate.
+        controlAt_ = FlightSeconds() + kDropSeconds;
         loading->checkpointIndex = -1;
     }
+    if (!target) controlAt_ = 0;  // nothing to watch: the first step hands over
     loading->isIngame = false;
+    engine::Ref<LevelIntro> self(this);
+    stepHook_ = engine::PhysicsWorld::Ensure().AddPostStep([self](float) {
+        if (self) self->StepEnded();
+    });
+}
+
+void LevelIntro::OnDestroy() {
+    if (stepHook_)
+        if (engine::PhysicsWorld* world = engine::PhysicsWorld::Find()) world->RemoveHook(stepHook_);
+    stepHook_ = 0;
+}
+
+void LevelIntro::StepEnded() {
+    if (endCount_ > 0 || controlAt_ < 0 || !isActiveAndEnabled()) return;
+    // The fixed clock still reads the start of the step that just ran. (The tolerance is far below a step: it
+    // only absorbs the rounding of the summed durations.)
+    const double ends = engine::Time::fixedTime() + engine::Time::fixedDeltaTime() - loadFixedTime_;
+    if (ends < controlAt_ - 1e-4) return;
+    HandOver();
 }
 
 void LevelIntro::Play(const Vector3& position, const Quaternion& rotation, std::function<void()> onComplete) {
@@ -122,6 +171,7 @@ void LevelIntro::Play(const Vector3& position, const Quaternion& rotation, std::
     OnComplete = std::move(onComplete);
     if (flightRoutine) StopCoroutine(flightRoutine);
     state_ = State::Flying;
+    if (endCount_ == 0) controlAt_ = SecondsSinceLoad() + FlightSeconds() + kDropSeconds;
     flightRoutine = StartCoroutine(Flight());
 }
 
@@ -144,7 +194,7 @@ engine::Routine LevelIntro::Flight() {
         co_await engine::WaitForSeconds(point->endDelayTime);
     }
     flightRoutine = 0;
-    Drop({0, 20, -6.5f}, 2.0f);
+    Drop({0, 20, -6.5f}, kDropSeconds);
 }
 
 void LevelIntro::Skip() {
@@ -152,7 +202,8 @@ void LevelIntro::Skip() {
     if (flightRoutine) StopCoroutine(flightRoutine);
     flightRoutine = 0;
     if (target) engine::Tween::Kill(target.get());
-    Drop({0, 20, -6.5f}, 2.0f);
+    if (endCount_ == 0) controlAt_ = SecondsSinceLoad() + kDropSeconds;
+    Drop({0, 20, -6.5f}, kDropSeconds);
 }
 
 void LevelIntro::Drop(const Vector3& from, float duration) {
@@ -173,14 +224,22 @@ void LevelIntro::Drop(const Vector3& from, float duration) {
 void LevelIntro::EndStep() {
     if (state_ == State::Ended) return;
     state_ = State::Ended;
-    ++endCount_;
     SetChaseCameraEnabled(true);
     if (engine::Transform* cam = target.get()) {
         cam->set_localPosition(Vector3::zero());
         cam->set_localEulerAngles(Vector3::zero());
     }
-    SetPlayerControl(true);
     SetIntroOverlay(false);
+}
+
+void LevelIntro::HandOver() {
+    if (endCount_ > 0) return;
+    ++endCount_;
+    SetPlayerControl(true);
+    SetIntroOverlay(false);  // its skip is over, and the interface's buttons come with the controls
+    if (stepHook_)
+        if (engine::PhysicsWorld* world = engine::PhysicsWorld::Find()) world->RemoveHook(stepHook_);
+    stepHook_ = 0;
 }
 
 void LevelIntro::Zoom() {

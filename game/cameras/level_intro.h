@@ -13,6 +13,14 @@
 // disabled, the car cannot be driven and the dashboard is hidden; the end step hands all of them back, exactly
 // once per intro.
 //
+// Two clocks: the camera flies on the frame clock (smooth at any frame rate), but the controls (the car, its
+// dashboard, and with them the autopilot and the run's timer) come between two physics steps: at the end of
+// the step that reaches the intro's own length, counted on the fixed clock from the level's load (the flight's
+// points, their pauses and the drop; 1 s for the reload's drop; the skip's moment plus 2 s), so every
+// component sees them from the next step on, the first that begins at or after that length. So the car sets
+// off on the same step at every frame rate, while the camera lands on whichever frame its drop ends; the two
+// meet within a frame or two. The camera's end (chase camera, overlay) and the hand-over each happen once.
+//
 // A skip only acts while the camera flies: once the drop has begun, or the intro has ended, it does nothing (a
 // late skip must not hand control back to a car that has since won or exploded).
 //
@@ -78,7 +86,9 @@ public:
 
     // After the interface manager's start step (-400).
     int ExecutionOrder() const override { return -300; }
+    void Awake() override;  // the level's load: the hand-over is counted from here on the fixed clock
     void Start() override;
+    void OnDestroy() override;
 
     // Stores the three values and starts the flight along the camera points.
     void Play(const engine::Vector3& position, const engine::Quaternion& rotation, std::function<void()> onComplete);
@@ -90,20 +100,37 @@ public:
     // Puts the zoom point 5 m above the anchor, turned half round about world up from the anchor's rotation.
     void FixZoomPosition(const engine::Transform* anchor);
 
+    // The camera's part: Ended once the camera has landed on the car.
     State state() const { return state_; }
-    // How many times the end step ran (0 or 1).
+    // How many times the controls were handed over (0 or 1).
     int endCount() const { return endCount_; }
+    // Seconds after the level's load at which the controls come: the first physics step that begins then or
+    // later hands them over. Negative until the intro has started.
+    double controlAt() const { return controlAt_; }
+
+    static constexpr float kDropSeconds = 2.0f;       // the drop after the flight or a skip
+    static constexpr float kReloadDropSeconds = 1.0f;  // the drop of a reload inside the run
 
 private:
     engine::Routine Flight();
     engine::Routine ZoomRoutine();
     void Drop(const engine::Vector3& from, float duration);
-    void EndStep();
+    void EndStep();   // the camera's end (frame clock)
+    void HandOver();  // the controls (fixed clock)
+    void StepEnded();  // after each physics step until the hand-over
     void SetPlayerControl(bool on);
+    // The flight's nominal length: each camera point's move or turn (the longer) and its pause.
+    float FlightSeconds() const;
+    // Game seconds since the level's load.
+    double SecondsSinceLoad() const;
 
     State state_ = State::NotStarted;
     int endCount_ = 0;
     engine::TaskId zoomRoutine_ = 0;
+    double loadTime_ = 0;       // game clock at the load
+    double loadFixedTime_ = 0;  // fixed clock at the load
+    double controlAt_ = -1;
+    uint64_t stepHook_ = 0;  // the physics world's post-step hook, while waiting for the hand-over
 };
 
 }  // namespace game

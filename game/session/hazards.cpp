@@ -30,6 +30,28 @@ bool IsCarPartTagged(const engine::Collider* collider, const std::string& tag) {
     return false;
 }
 
+namespace {
+
+// Where a collider is as the physics world has it: a collider of a body rides with the body's own pose, not with
+// its Transform, which an interpolated body (the player's car) has between two steps at a place that depends on
+// the frame rate. The offset inside the body comes from the local poses of the objects in between.
+engine::Vector3 PhysicsPosition(const engine::Collider* c) {
+    const engine::Transform* t = c->transform();
+    const engine::Rigidbody* body = c->attachedRigidbody();
+    if (!body) return t->position();
+    const engine::Transform* root = body->transform();
+    engine::Vector3 local = engine::Vector3::zero();
+    for (; t && t != root; t = t->parent()) {
+        const engine::Vector3& s = t->localScale();
+        local = t->localPosition() + t->localRotation() * engine::Vector3{s.x * local.x, s.y * local.y, s.z * local.z};
+    }
+    if (t != root) return c->transform()->position();
+    const engine::Vector3 s = root->lossyScale();
+    return body->position() + body->rotation() * engine::Vector3{s.x * local.x, s.y * local.y, s.z * local.z};
+}
+
+}  // namespace
+
 // ---- pedestrian ----
 
 void PedestrianWalk::Start() { origin_ = transform()->localPosition(); }
@@ -65,7 +87,8 @@ void EnemyController::OnTriggerEnter(engine::Collider* other) {
     if (engine::VehicleSystem* v = engine::VehicleSystem::Find())
         if (engine::CarController* car = v->activePlayerCar()) kmh = car->speedKmh();
     const float magnitude = static_cast<float>(static_cast<int>(0.7f * kmh));
-    const engine::Vector3 dir = (transform()->position() - other->transform()->position()).normalized();
+    // Away from the car part as the physics step has it (the hit is a step's event).
+    const engine::Vector3 dir = (transform()->position() - PhysicsPosition(other)).normalized();
     for (auto& r : allRig) {
         engine::Rigidbody* rb = r.get();
         if (!rb) continue;

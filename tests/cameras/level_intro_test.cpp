@@ -5,6 +5,7 @@
 
 #include "camera_world.h"
 #include "engine/log/log.h"
+#include "engine/physics/physics_world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "game/cameras/level_intro.h"
@@ -19,6 +20,20 @@
 namespace {
 
 using namespace engine;
+
+// Notes, at each physics step, how many steps the world had run before it when the car was first seen under
+// control (it runs before the car's own step).
+class ControlProbe : public Component {
+    STL_COMPONENT(ControlProbe)
+public:
+    CarController* car = nullptr;
+    uint64_t from = 0;
+    int64_t seenAfter = -1;
+    void FixedUpdate() override {
+        if (seenAfter < 0 && car && car->canControl())
+            seenAfter = static_cast<int64_t>(PhysicsWorld::Find()->stepCount() - from);
+    }
+};
 using camera_testing::CameraWorld;
 using game::DriveCameraController;
 using game::LevelIntro;
@@ -175,6 +190,27 @@ TEST_F(LevelIntroTest, FreshStartFliesThroughThePointsThenDropsOntoTheCar) {
     ExpectIntroRunning();
     Step(1.0);
     ExpectHandedOver(intro);
+}
+
+// The camera flies on drawn frames, but the controls come on the same physics step at every frame rate: the step
+// after the one that reaches the intro's length (here 1.3 + 0.35 + 2 s = 219 steps of 1/60 s) since the load.
+TEST_F(LevelIntroTest, TheControlsComeOnTheSameStepAtEveryFrameRate) {
+    for (const double frame : {0.05, 1.0 / 60.0, 1.0 / 144.0, 0.0371}) {
+        SCOPED_TRACE(frame);
+        loading->isIngame = false;
+        rig->set_enabled(true);
+        LevelIntro* intro = MakeIntro({{.from = {-40, 20, 0}, .to = {-20, 10, 10}, .translate = 1.3f, .rotate = 1.1f,
+                                        .endDelay = 0.35f}});
+        auto* probe = GameObject::Create("Probe")->AddComponent<ControlProbe>();
+        probe->car = car;
+        probe->from = PhysicsWorld::Find()->stepCount();
+        engine().Step(4.2, frame);
+        EXPECT_EQ(probe->seenAfter, 219);
+        ExpectHandedOver(intro);
+        Destroy(intro->gameObject());
+        Destroy(probe->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(LevelIntroTest, AChainWithoutPointsGoesStraightToTheDrop) {

@@ -1,6 +1,8 @@
 // The same game at every frame rate: the game binary plays Track 1 and VizuRivoz 1 with the autopilot, without a
 // window, at 20, 30, 60 and 144 frames per second and with frames whose time varies (a fixed seed), and must win
-// each time. One test case per run, so they run side by side. The new frame options' usage errors too.
+// each time. One test case per run, so they run side by side. A smash level (VizuRivoz 2: fourteen bars that
+// shatter into pieces the car ploughs on through) must play exactly the same at 20, 60 and 144: the same events in
+// the same order and the same run time to the physics step. The new frame options' usage errors too.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/storage/settings_store.h"
 #include "support/test_engine.h"
 
 extern char** environ;
@@ -125,6 +128,43 @@ INSTANTIATE_TEST_SUITE_P(Levels, FrameRate, ::testing::ValuesIn(AllPlays()),
                          [](const ::testing::TestParamInfo<Play>& play) {
                              return fmt::format("{}1{}", play.param.mode, play.param.pace.name);
                          });
+
+// What a run leaves that must not depend on the frame rate: the lines it printed (events and result), without
+// the profile's folder and the frame count, and the level's record (the run time in physics steps).
+struct Outcome {
+    std::string lines;
+    std::string record;
+};
+
+Outcome PlaySmashLevel(const char* frameTime) {
+    testing_support::TempDir dir;
+    const std::filesystem::path data = dir.path() / "data";
+    const RunResult r = RunGame({"--headless", "--autoplay", "--mode", "VizuRivoz", "--level", "2", "--frame-time",
+                                 frameTime, "--data-dir", data.string()},
+                                dir.path());
+    EXPECT_EQ(r.status, 0) << frameTime << "\n" << r.output;
+    Outcome o;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("profile:", 0) != 0 && line.rfind("frames:", 0) != 0) o.lines += line + "\n";
+    auto opened = engine::SqliteSettingsStore::OpenFile(data / engine::SqliteSettingsStore::kFileName);
+    EXPECT_TRUE(opened.store) << opened.error;
+    if (opened.store) o.record = opened.store->GetString("record_VizuRivoz_02");
+    return o;
+}
+
+TEST(FrameRateSameGame, ASmashLevelPlaysTheSameAt20And60And144Fps) {
+    ASSERT_TRUE(std::filesystem::exists(GameBinary())) << GameBinary() << " is not built";
+    const Outcome at60 = PlaySmashLevel("0.0166667");
+    EXPECT_NE(at60.lines.find("result: win"), std::string::npos) << at60.lines;
+    EXPECT_NE(at60.lines.find("break "), std::string::npos) << "nothing was broken:\n" << at60.lines;
+    EXPECT_NE(at60.record.find("\"bestSteps\":"), std::string::npos) << at60.record;
+    for (const char* ft : {"0.05", "0.0069444"}) {
+        const Outcome o = PlaySmashLevel(ft);
+        EXPECT_EQ(o.lines, at60.lines) << "at " << ft << " s a frame";
+        EXPECT_EQ(o.record, at60.record) << "at " << ft << " s a frame";
+    }
+}
 
 // A wrong frame option stops before anything starts, naming the option and what it expects.
 TEST(FrameOptions, WrongValuesAreUsageErrors) {
