@@ -172,6 +172,10 @@ void Engine::FixedSteps() {
     const double fixed = t.fixedDeltaTime;
     int steps = 0;
     while (accumulator_ + 1e-9 >= fixed && steps < t.maxFixedStepsPerFrame) {
+        // A component made during one of this frame's steps (a piece broken off in a collision) gets its Start before
+        // the frame's next step, as it would at 60 frames a second, where each frame holds one step and the Start
+        // pass comes between them. Without this its first FixedUpdate waited one to two steps more at 20 fps.
+        if (steps > 0 && !startQueue_.empty()) RunStarts();
         t.inFixedTimeStep = true;
         t.deltaTime = t.fixedDeltaTime;
         ForEachBehaviour<kFixedPass>([](Component* c) { c->FixedUpdate(); });

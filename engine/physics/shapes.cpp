@@ -1,12 +1,10 @@
 // Collision shapes of colliders, and the shared collision data of meshes.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <BulletCollision/CollisionShapes/btShapeHull.h>
@@ -309,25 +307,12 @@ void FinishEdgeInfo(MeshShapeData& d) {
     if (d.bvh && !d.bvh->getTriangleInfoMap()) btGenerateInternalEdgeInfo(d.bvh.get(), d.edgeInfo.get());
 }
 
-// Trees of several meshes at once, on worker threads when there is enough to share out (a level's pieces
-// arriving in one frame). Each mesh's data is its own, so the threads share nothing but the list.
+// Trees of several meshes at once (a level's pieces arriving in one frame), one after another on this thread.
+// Built on worker threads the same levels did not always play the same from run to run (one VizuRivoz run in
+// four took another course at 20 frames a second), so the trees are made where the rest of the physics runs.
 void BuildTrees(const std::vector<MeshShapeData*>& work) {
-    size_t triangles = 0;
-    for (const MeshShapeData* d : work) triangles += static_cast<size_t>(d->triangleCount());
-    constexpr size_t kTrianglesPerThread = 4000;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min({work.size(), cores, size_t{8}, 1 + triangles / kTrianglesPerThread});
-    std::vector<uint8_t> done(work.size(), 0);
-    std::atomic<size_t> nextJob{0};
-    auto worker = [&] {
-        for (size_t i; (i = nextJob.fetch_add(1)) < work.size();) done[i] = BuildTree(*work[i]) ? 1 : 0;
-    };
-    std::vector<std::thread> pool;
-    for (size_t i = 1; i < threads; ++i) pool.emplace_back(worker);
-    worker();
-    for (std::thread& t : pool) t.join();
-    for (size_t i = 0; i < work.size(); ++i)
-        if (!done[i]) FinishEdgeInfo(*work[i]);
+    for (MeshShapeData* d : work)
+        if (!BuildTree(*d)) FinishEdgeInfo(*d);
 }
 
 void BuildHull(MeshShapeData& d) {
@@ -457,8 +442,8 @@ std::string CompareEdgeMapWithBullet(const Mesh& mesh) {
 
 namespace {
 // A collider's first exact mesh shape is about to be built: the trees of the other colliders still waiting for
-// their first shape in this sync (a level's pieces, loaded in one frame) are built with it, shared out over worker
-// threads. Each waiting collider holds its data until its own turn in the sync takes it from the cache.
+// their first shape in this sync (a level's pieces, loaded in one frame) are built with it, in one go. Each waiting
+// collider holds its data until its own turn in the sync takes it from the cache.
 void BuildWaitingTrees(WorldImpl& w, ColliderState& self) {
     std::vector<MeshShapeData*> work{self.meshData.get()};
     for (auto& up : w.colliders) {

@@ -247,6 +247,10 @@ void DestroyMultiObjectDelayed::Start() {
         if (t) engine::Destroy(t.get(), duration);
 }
 
+void ForceRigidbodySleep::Awake() {
+    if (engine::Rigidbody* rb = GetComponent<engine::Rigidbody>()) rb->Sleep();
+}
+
 void ForceRigidbodySleep::Start() {
     targetRigidbody = GetComponent<engine::Rigidbody>();
     sleepFrameCounter = sleepFrame;

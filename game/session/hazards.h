@@ -160,6 +160,10 @@ public:
     engine::Ref<engine::Rigidbody> targetRigidbody;
     int sleepFrame = 20;
     int sleepFrameCounter = 0;
+    // The body is put to sleep already when it is made, not only from Start: how many physics steps run before
+    // Start depends on the frame rate (a first frame of 50 ms holds two or three), and a body that moved in them
+    // would play the rest of the level differently.
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
 };
