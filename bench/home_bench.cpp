@@ -45,7 +45,7 @@ double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::
 double PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return static_cast<double>(u.ru_maxrss) * 1024.0 / 1e6;  // kibibytes on Linux, in megabytes
 }
 
 void FreshGame() {

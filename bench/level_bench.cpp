@@ -66,7 +66,7 @@ Run RunGame(std::vector<std::string> args) {
         struct rusage use {};
         wait4(pid, &st, 0, &use);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
+        r.peakMb = static_cast<double>(use.ru_maxrss) * 1024.0 / 1e6;  // kibibytes on Linux, in megabytes
     }
     r.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);

@@ -181,8 +181,16 @@ bool RawContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     return true;
 }
 
+// Bullet set up as the engine sets it up: the same pool sizes, contact points, solver iterations and pair order.
+btDefaultCollisionConstructionInfo RawConstructionInfo() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
 struct RawScene {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{RawConstructionInfo()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
@@ -208,6 +216,7 @@ struct RawScene {
         config.setConvexConvexMultipointIterations(3, 3);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.getSolverInfo().m_numIterations = 10;
+        world.getDispatchInfo().m_deterministicOverlappingPairs = true;
 
         for (const Vector3& v : mesh->vertices) vertices.insert(vertices.end(), {v.x, v.y, v.z});
         for (uint32_t i : mesh->AllTriangles()) indices.push_back(static_cast<int>(i));

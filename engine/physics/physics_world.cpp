@@ -49,8 +49,20 @@ void BodyState::OriginPose(Vector3& p, Quaternion& q) const {
 
 // ---- the world -------------------------------------------------------------------------------------------------
 
+namespace {
+btDefaultCollisionConstructionInfo CollisionConstructionInfo() {
+    // Bullet fills its pools of contact manifolds and collision algorithms when the world is made (4096 of each
+    // by default, about 4 MB touched up front). A level keeps a few hundred pairs at most; past the pool Bullet
+    // takes each new one from the heap, so a smaller pool only changes where the memory comes from.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+}  // namespace
+
 WorldImpl::WorldImpl(PhysicsWorld* o) : owner(o) {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
+    config = std::make_unique<btDefaultCollisionConfiguration>(CollisionConstructionInfo());
     // A box or hull lying flat on a triangle gets a full set of contact points in its first step (not one
     // per step), so it settles at once instead of rocking and creeping on the mesh.
     config->setConvexConvexMultipointIterations(3, 3);
