@@ -92,6 +92,8 @@ struct Run {
 
 Run WholeGame(std::vector<StepRecord>& record) {
     engine::Engine eng;
+    // As the headless game runs: no window, so no frame is drawn (and nothing that only shows is posed).
+    eng.facts().framesDrawn = false;
     engine::Settings::Install(std::make_unique<engine::MemorySettingsStore>());
     // As the game starts: with the deployment settings, so the simulated ads run as they do in play.
     if (auto d = engine::sdk::InstallDeploymentFile(engine::Io().configDir() / "deployment.json"); !d.ok())

@@ -203,25 +203,41 @@ void Engine::PrepareBehaviours() {
         behaviours_.insert(behaviours_.end(), added.begin(), added.end());
         std::inplace_merge(behaviours_.begin(), behaviours_.begin() + static_cast<std::ptrdiff_t>(mid),
                            behaviours_.end(), OrderLess);
+        for (bool& stale : passStale_) stale = true;
     }
 }
 
 template <int Pass, class F>
 void Engine::ForEachBehaviour(F&& f) {
     PrepareBehaviours();
-    const size_t n = behaviours_.size();
+    std::vector<Component*>& list = passBehaviours_[Pass];
+    if (passStale_[Pass]) {
+        list.clear();
+        for (Component* c : behaviours_)
+            if (c && !NothingToDo<Pass>(c->engineState())) list.push_back(c);
+        passStale_[Pass] = false;
+    }
+    // A component that goes is nulled in place here as in behaviours_, so the indices hold while the pass runs.
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = behaviours_[i];
+        Component* c = list[i];
         if (!c) continue;
         const auto& st = c->engineState();
-        if (NothingToDo<Pass>(st) || !st.started || st.destroyed || !c->isActiveAndEnabled()) continue;
+        if (NothingToDo<Pass>(st)) {
+            passStale_[Pass] = true;  // found out during an earlier run of this pass: leave it out next time
+            continue;
+        }
+        if (!st.started || st.destroyed || !c->isActiveAndEnabled()) continue;
         f(c);
+        // The first call of a component without this pass's method marks it; the next run leaves it out.
+        if (NothingToDo<Pass>(st)) passStale_[Pass] = true;
     }
 }
 
 void Engine::CompactBehaviours() {
     behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
     behavioursDirty_ = false;
+    for (bool& stale : passStale_) stale = true;
 }
 
 void Engine::RunStarts() {
@@ -380,6 +396,7 @@ void Engine::ProcessDestroyQueue() {
             st.destroyed = true;
             scheduler_.StopAll(c);
             std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+            for (auto& list : passBehaviours_) std::replace(list.begin(), list.end(), c, static_cast<Component*>(nullptr));
             std::replace(addedBehaviours_.begin(), addedBehaviours_.end(), c, static_cast<Component*>(nullptr));
             addedBehaviours_.erase(std::remove(addedBehaviours_.begin(), addedBehaviours_.end(), nullptr),
                                    addedBehaviours_.end());
@@ -436,6 +453,7 @@ void Engine::DestroyNow(GameObject* root) {
     // Drop them from the behaviour lists before their memory goes.
     auto dead = [](Component* c) { return c && c->engineState().destroyed; };
     std::replace_if(behaviours_.begin(), behaviours_.end(), dead, nullptr);
+    for (auto& list : passBehaviours_) std::replace_if(list.begin(), list.end(), dead, nullptr);
     addedBehaviours_.erase(std::remove_if(addedBehaviours_.begin(), addedBehaviours_.end(), dead),
                            addedBehaviours_.end());
     behavioursDirty_ = true;

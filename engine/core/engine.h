@@ -222,6 +222,10 @@ private:
     std::vector<GameObject*> objectList_;
     std::vector<Component*> behaviours_;  // sorted by (order, serial); null holes compacted at end of frame
     std::vector<Component*> addedBehaviours_;
+    // Per pass (fixed, update, late): the behaviours that may have something for it, in the order of
+    // behaviours_; made again from behaviours_ when that changes or a pass found members with nothing to do.
+    std::vector<Component*> passBehaviours_[3];
+    bool passStale_[3] = {true, true, true};
     std::vector<Ref<Component>> startQueue_;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<Ref<Component>> destroyComponentQueue_;

@@ -41,7 +41,10 @@ bool CameraCollision::NearestWall(const engine::Vector3& from, const engine::Vec
                                   engine::RaycastHit& hit) const {
     // Every collider along the way counts, not only the one that touched the volume last: in a loop or a tube
     // the camera can be behind a wall it never touched. Nearest first, so the camera always ends up on the car's
-    // side of the first wall.
+    // side of the first wall. The nearest hit past the car is nearly always a wall: only when it is debris does the
+    // ray need every hit along the way.
+    if (!engine::Physics::RaycastIgnoring(ignoredBody.get(), from, dir, hit, raycastLength)) return false;
+    if (!Ignored(hit.collider)) return true;
     for (const engine::RaycastHit& h : engine::Physics::RaycastAll(from, dir, raycastLength)) {
         if (Ignored(h.collider)) continue;
         hit = h;

@@ -1,6 +1,8 @@
 #include "game/cameras/drive_camera_controller.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/log/log.h"
@@ -52,12 +54,18 @@ Vector3 DriveCameraController::FollowUpTarget(engine::Rigidbody& body) const {
     if (w <= 0) return Vector3::up();
     // Only a car that drives on a tilted surface (loop, tube, half pipe, steep ramp) turns the camera's up; a car
     // tumbling through the air is watched from upright.
-    bool onSurface = false;
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(body.transform()->position(), -carUp, 2.5f)) {
+    // The nearest hit past the car is nearly always the road: only when it is debris does the ray need every hit.
+    auto solid = [&body](const engine::RaycastHit& h) {
         const engine::Rigidbody* hb = h.collider ? h.collider->attachedRigidbody() : nullptr;
-        if (hb == &body || (hb && !hb->isKinematic)) continue;
-        onSurface = true;
-        break;
+        return hb != &body && !(hb && !hb->isKinematic);
+    };
+    const Vector3 from = body.transform()->position();
+    engine::RaycastHit nearest;
+    if (!engine::Physics::RaycastIgnoring(&body, from, -carUp, nearest, 2.5f)) return Vector3::up();
+    bool onSurface = solid(nearest);
+    if (!onSurface) {
+        const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(from, -carUp, 2.5f);
+        onSurface = std::any_of(hits.begin(), hits.end(), solid);
     }
     if (!onSurface) return Vector3::up();
     return TurnTowards(Vector3::up(), carUp, w, Vector3::Cross(currentForward, Vector3::up()));
