@@ -79,6 +79,9 @@ struct BodyState;
 struct ColliderState {
     Collider* collider = nullptr;  // null once the collider left (kept until the next sync)
     WorldImpl* world = nullptr;
+    // Registration order in the world: pairs of colliders are put in this order (never in the order of their
+    // addresses, which differ as soon as anything else is allocated differently).
+    uint64_t seq = 0;
     // What every sync compares first (kept together).
     uint64_t version = ~0ull;  // Transform::worldVersion when last synced
     int layer = -1;
@@ -170,7 +173,7 @@ struct PairEntry {
     const btPersistentManifold* manifold = nullptr;
     bool aIsBody0 = true;
     uint32_t order = 0;  // position in the scan (orders the entries of one pair)
-    bool operator<(const PairEntry& o) const { return a != o.a ? a < o.a : b < o.b; }
+    bool operator<(const PairEntry& o) const { return a != o.a ? a->seq < o.a->seq : b->seq < o.b->seq; }
     bool samePair(const PairEntry& o) const { return a == o.a && b == o.b; }
 };
 
@@ -230,6 +233,7 @@ struct WorldImpl final : TransformWatcher {
     std::vector<BodyState*> awake;
     size_t awakeSorted = 0;
     uint64_t nextSeq = 0;
+    uint64_t nextColliderSeq = 0;
     // Trigger ghosts in the world.
     std::vector<ColliderState*> ghosts;
     // The last contact scan is complete for pairs of sleeping and static objects (nothing changed them since),

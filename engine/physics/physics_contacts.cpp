@@ -194,8 +194,8 @@ bool OneCollider(const btCollisionObject* o) {
     return c == kStaticCollider || (c == kBody && static_cast<const BodyState*>(o->getUserPointer())->direct);
 }
 bool ScanOrder(const PairEntry& x, const PairEntry& y) {
-    if (x.a != y.a) return x.a < y.a;
-    if (x.b != y.b) return x.b < y.b;
+    if (x.a != y.a) return x.a->seq < y.a->seq;
+    if (x.b != y.b) return x.b->seq < y.b->seq;
     return x.order < y.order;
 }
 }  // namespace
@@ -229,7 +229,7 @@ void WorldImpl::ScanSolid(std::vector<PairEntry>& solid, bool carry) {
             }
             if (!touches) continue;
             PairEntry e;
-            e.aIsBody0 = c0 < c1;
+            e.aIsBody0 = c0->seq < c1->seq;
             e.a = e.aIsBody0 ? c0 : c1;
             e.b = e.aIsBody0 ? c1 : c0;
             e.manifold = m;
@@ -252,7 +252,7 @@ void WorldImpl::ScanSolid(std::vector<PairEntry>& solid, bool carry) {
             // A point counts as touching when the surfaces overlap, nearly meet, or it pushed this step.
             if (pt.getDistance() > 0.001f && pt.getAppliedImpulse() <= 0.0f) continue;
             PairEntry e;
-            if (c0 < c1) {
+            if (c0->seq < c1->seq) {
                 e.a = c0;
                 e.b = c1;
                 e.aIsBody0 = true;

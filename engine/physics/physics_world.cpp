@@ -126,6 +126,7 @@ BodyState* WorldImpl::BodyOf(const btCollisionObject* o) {
 void WorldImpl::AddCollider(Collider* c) {
     if (c->physicsState()) return;
     auto cs = std::make_unique<ColliderState>();
+    cs->seq = nextColliderSeq++;
     cs->collider = c;
     cs->world = this;
     cs->ref = c;

@@ -46,7 +46,14 @@ struct RunResult {
 
 // Runs the game with `args` to its end (the runs here end by themselves: a result, or the game's own time
 // limit), its output and errors into one file of the temporary folder.
-RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+// `env` adds NAME=VALUE entries to the game's environment.
+RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                  const std::vector<std::string>& env = {}) {
+    std::vector<std::string> envs(env);
+    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    std::vector<char*> cenv;
+    for (auto& e : envs) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     std::vector<std::string> argv = {GameBinary().string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
@@ -59,7 +66,7 @@ RunResult RunGame(const std::vector<std::string>& args, const std::filesystem::p
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = -1;
     RunResult r;
-    const int err = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+    const int err = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         r.output = fmt::format("cannot start {}: error {}", cargv[0], err);
@@ -136,12 +143,12 @@ struct Outcome {
     std::string record;
 };
 
-Outcome PlaySmashLevel(const char* frameTime) {
+Outcome PlaySmashLevel(const char* frameTime, const std::vector<std::string>& env = {}) {
     testing_support::TempDir dir;
     const std::filesystem::path data = dir.path() / "data";
     const RunResult r = RunGame({"--headless", "--autoplay", "--mode", "VizuRivoz", "--level", "2", "--frame-time",
                                  frameTime, "--data-dir", data.string()},
-                                dir.path());
+                                dir.path(), env);
     EXPECT_EQ(r.status, 0) << frameTime << "\n" << r.output;
     Outcome o;
     std::istringstream in(r.output);
@@ -164,6 +171,17 @@ TEST(FrameRateSameGame, ASmashLevelPlaysTheSameAt20And60And144Fps) {
         EXPECT_EQ(o.lines, at60.lines) << "at " << ft << " s a frame";
         EXPECT_EQ(o.record, at60.record) << "at " << ft << " s a frame";
     }
+}
+
+// Nothing in a run may follow where things happen to lie in memory (pairs of colliders were once put in the
+// order of their addresses): the same level with the allocator reusing freed memory differently plays the same.
+TEST(FrameRateSameGame, ASmashLevelPlaysTheSameWhateverTheHeapLayout) {
+    ASSERT_TRUE(std::filesystem::exists(GameBinary())) << GameBinary() << " is not built";
+    const Outcome plain = PlaySmashLevel("0.0166667");
+    EXPECT_NE(plain.lines.find("break "), std::string::npos) << "nothing was broken:\n" << plain.lines;
+    const Outcome other = PlaySmashLevel("0.0166667", {"GLIBC_TUNABLES=glibc.malloc.tcache_count=0"});
+    EXPECT_EQ(other.lines, plain.lines);
+    EXPECT_EQ(other.record, plain.record);
 }
 
 // A wrong frame option stops before anything starts, naming the option and what it expects.
