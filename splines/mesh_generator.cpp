@@ -140,6 +140,7 @@ bool MeshGenerator::Rebuild() {
     BuildKey key = CurrentKey();
     lastKey_ = key;
     haveKey_ = true;
+    poseSeen_ = false;
     dirty_ = false;
     built_ = false;
 
@@ -456,9 +457,18 @@ bool MeshGenerator::KeyUnchanged() const {
     if (s) {
         if (s->spline.version() != k.splineVersion) return false;
         Matrix4x4 toLocal;
-        if (s->gameObject() != gameObject() && transform() && s->transform())
-            toLocal = transform()->worldToLocalMatrix() * s->transform()->localToWorldMatrix();
-        if (!(toLocal.value == k.splineToLocal.value)) return false;
+        if (s->gameObject() != gameObject() && transform() && s->transform()) {
+            const uint64_t own = transform()->worldVersion(), other = s->transform()->worldVersion();
+            if (!(poseSeen_ && own == poseVersion_ && other == splinePoseVersion_)) {
+                toLocal = transform()->worldToLocalMatrix() * s->transform()->localToWorldMatrix();
+                if (!(toLocal.value == k.splineToLocal.value)) return false;
+                poseSeen_ = true;
+                poseVersion_ = own;
+                splinePoseVersion_ = other;
+            }
+        } else if (!(toLocal.value == k.splineToLocal.value)) {
+            return false;
+        }
     } else if (!(Matrix4x4().value == k.splineToLocal.value)) {
         return false;
     }

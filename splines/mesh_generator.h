@@ -171,6 +171,10 @@ private:
     bool built_ = false;
     bool haveKey_ = false;
     BuildKey lastKey_;
+    // The world versions of this object's and the spline's transforms when lastKey_.splineToLocal was last found
+    // current: while neither moved, the matrix need not be made again to know it is unchanged.
+    mutable bool poseSeen_ = false;
+    mutable uint64_t poseVersion_ = 0, splinePoseVersion_ = 0;
     std::string lastError_;
 };
 
