@@ -307,14 +307,6 @@ void FinishEdgeInfo(MeshShapeData& d) {
     if (d.bvh && !d.bvh->getTriangleInfoMap()) btGenerateInternalEdgeInfo(d.bvh.get(), d.edgeInfo.get());
 }
 
-// Trees of several meshes at once (a level's pieces arriving in one frame), one after another on this thread.
-// Built on worker threads the same levels did not always play the same from run to run (one VizuRivoz run in
-// four took another course at 20 frames a second), so the trees are made where the rest of the physics runs.
-void BuildTrees(const std::vector<MeshShapeData*>& work) {
-    for (MeshShapeData* d : work)
-        if (!BuildTree(*d)) FinishEdgeInfo(*d);
-}
-
 void BuildHull(MeshShapeData& d) {
     if (!d.hullPoints.empty() || d.vertices.empty()) return;
     const int n = static_cast<int>(d.vertices.size() / 3);
@@ -440,33 +432,11 @@ std::string CompareEdgeMapWithBullet(const Mesh& mesh) {
     return out;
 }
 
-namespace {
-// A collider's first exact mesh shape is about to be built: the trees of the other colliders still waiting for
-// their first shape in this sync (a level's pieces, loaded in one frame) are built with it, in one go. Each waiting
-// collider holds its data until its own turn in the sync takes it from the cache.
-void BuildWaitingTrees(WorldImpl& w, ColliderState& self) {
-    std::vector<MeshShapeData*> work{self.meshData.get()};
-    for (auto& up : w.colliders) {
-        ColliderState& o = *up;
-        if (&o == &self || o.shape || o.meshData || !o.collider || !o.collider->enabled()) continue;
-        if (o.collider->shapeDesc().kind != ShapeKind::TriangleMesh) continue;
-        auto* mc = dynamic_cast<MeshCollider*>(o.collider);
-        if (!mc || !mc->sharedMesh || mc->sharedMesh->vertices.empty()) continue;
-        // A mesh on a moving body collides by its hull: no tree for it.
-        const BodyState* owner = w.FindOwner(o.collider);
-        if (owner && !o.collider->isTrigger && owner->rb && !owner->rb->isKinematic) continue;
-        o.meshData = w.MeshData(mc->sharedMesh);
-        MeshShapeData* d = o.meshData.get();
-        if (!d->bvh && !d->indices.empty() && std::find(work.begin(), work.end(), d) == work.end()) work.push_back(d);
-    }
-    BuildTrees(work);
-}
-}  // namespace
 
 void WorldImpl::BuildShape(ColliderState& cs) {
     cs.ownedShape.reset();
     cs.shape = nullptr;
-    // Data made ahead for this collider (BuildWaitingTrees) stays alive until the cache hands it over below.
+    // The collider's data stays alive until the cache hands it over again below (a reshape keeps its tree).
     const std::shared_ptr<MeshShapeData> madeAhead = std::move(cs.meshData);
     cs.meshData.reset();
     cs.builtTriangleMesh = false;
@@ -519,7 +489,7 @@ void WorldImpl::BuildShape(ColliderState& cs) {
                 Log::Warn("MeshCollider on '{}': a non-convex mesh cannot move with a dynamic Rigidbody; using its convex hull",
                           who);
             if (exact) {
-                if (!cs.meshData->bvh && !cs.meshData->indices.empty()) BuildWaitingTrees(*this, cs);
+                if (!BuildTree(*cs.meshData)) FinishEdgeInfo(*cs.meshData);
                 if (!cs.meshData->bvh) {
                     Log::Error("MeshCollider on '{}': mesh '{}' has no triangles; it does not collide", who, mesh->name);
                     cs.ownedShape = std::make_unique<btEmptyShape>();
